@@ -1,0 +1,156 @@
+// Writes small seed files for fuzz_read_image into the folder given: PNG of
+// every colour type and depth, TIFF of every layout, depth, codec, strips
+// and tiles, baseline and progressive JPEG, PNM of every kind, and BMP of
+// every depth.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "image_encoders.h"
+
+namespace {
+
+namespace enc = image_encoders;
+
+void Save(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = dir + "/" + name;
+    if (!bmp_builder::WriteFile(path, bytes)) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
+
+void SavePng(const std::string& dir) {
+    const uint32_t w = 7, h = 5;
+    const struct {
+        uint8_t type;
+        int channels;
+    } types[] = {{0, 1}, {2, 3}, {3, 1}, {4, 2}, {6, 4}};
+    std::vector<uint8_t> palette(3 * 16);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 5);
+    for (const auto& t : types) {
+        for (uint8_t depth : {1, 2, 4, 8, 16}) {
+            const bool valid = t.type == 0 || (t.type == 3 ? depth <= 8 : depth >= 8);
+            if (!valid) continue;
+            const size_t rowBytes = (w * t.channels * depth + 7) / 8;
+            const auto rows = enc::Ramp(rowBytes * h);
+            std::vector<uint8_t> clipped = rows;
+            // No more palette entries than the depth can index.
+            const size_t entries = std::min<size_t>(16, size_t{1} << depth);
+            const std::vector<uint8_t> plte(palette.begin(), palette.begin() + 3 * entries);
+            if (t.type == 3) {
+                // Indices inside the 16-entry palette.
+                for (auto& b : clipped) b &= depth >= 8 ? 0x0F : 0xFF;
+            }
+            const std::string name = "png-" + std::to_string(t.type) + "-" + std::to_string(depth);
+            Save(dir, name + ".png", enc::Png(w, h, t.type, depth, clipped, t.type == 3 ? plte : std::vector<uint8_t>{}));
+            if (t.type == 3) {
+                Save(dir, name + "-trns.png", enc::Png(w, h, t.type, depth, clipped, plte, {0, 90}));
+            }
+        }
+    }
+}
+
+void SaveTiff(const std::string& dir) {
+    const uint16_t codecs[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS};
+    const struct {
+        uint16_t spp, photometric;
+    } kinds[] = {{1, PHOTOMETRIC_MINISBLACK}, {1, PHOTOMETRIC_MINISWHITE}, {2, PHOTOMETRIC_MINISBLACK},
+                 {3, PHOTOMETRIC_RGB}, {4, PHOTOMETRIC_RGB}};
+    for (const auto& kind : kinds) {
+        for (uint16_t bits : {8, 16}) {
+            for (uint16_t codec : codecs) {
+                for (uint32_t tile : {0u, 16u}) {
+                    enc::TiffShape shape;
+                    shape.width = tile ? 20 : 6;
+                    shape.height = tile ? 17 : 5;
+                    shape.samplesPerPixel = kind.spp;
+                    shape.photometric = kind.photometric;
+                    shape.bits = bits;
+                    shape.compression = codec;
+                    shape.rowsPerStrip = 2;
+                    shape.tile = tile;
+                    const size_t bytes = size_t{shape.width} * shape.height * kind.spp * bits / 8;
+                    Save(dir,
+                         "tiff-" + std::to_string(kind.photometric) + "-" + std::to_string(kind.spp) + "-" +
+                             std::to_string(bits) + "-" + std::to_string(codec) + (tile ? "-tiles" : "-strips") +
+                             ".tif",
+                         enc::Tiff(shape, enc::Ramp(bytes)));
+                }
+            }
+        }
+    }
+}
+
+void SaveJpeg(const std::string& dir) {
+    for (int components : {1, 3}) {
+        for (bool progressive : {false, true}) {
+            Save(dir, "jpeg-" + std::to_string(components) + (progressive ? "-progressive" : "") + ".jpg",
+                 enc::Jpeg(17, 9, components, enc::Ramp(17 * 9 * components), 75, progressive));
+        }
+    }
+}
+
+void SavePnm(const std::string& dir) {
+    Save(dir, "pnm-p1.pbm", enc::Pnm("P1\n# c\n5 2\n1 0 1 0 1\n01010\n"));
+    Save(dir, "pnm-p2.pgm", enc::Pnm("P2 3 2 300\n0 1 2\n300 299 7\n"));
+    Save(dir, "pnm-p3.ppm", enc::Pnm("P3 2 1 15 1 2 3 15 14 13\n"));
+    Save(dir, "pnm-p4.pbm", enc::Pnm("P4 11 2\n", {0xA5, 0xE0, 0x5A, 0x20}));
+    Save(dir, "pnm-p5.pgm", enc::Pnm("P5\n# comment\n4 3\n255\n", enc::Ramp(12, 0)));
+    Save(dir, "pnm-p5-16.pgm", enc::Pnm("P5 3 2 65535\n", enc::Ramp(12)));
+    Save(dir, "pnm-p6.ppm", enc::Pnm("P6 3 2 255\n", enc::Ramp(18)));
+    Save(dir, "pnm-p6-16.ppm", enc::Pnm("P6 2 2 1000\n", std::vector<uint8_t>(24, 3)));
+}
+
+void SaveBmp(const std::string& dir) {
+    for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+        bmp_builder::BmpSpec shape;
+        shape.width = 7;
+        shape.height = 3;
+        shape.bitsPerPixel = bits;
+        if (bits <= 8) shape.colourTable.resize(size_t{1} << bits, 0x336699);
+        shape.pixels = bmp_builder::PatternBytes(bmp_builder::RasterBytes(shape));
+        Save(dir, "bmp-" + std::to_string(bits) + ".bmp", bmp_builder::BuildBmp(shape));
+        if (bits == 16 || bits == 32) {
+            shape.compression = 3;
+            shape.headerSize = 124;
+            shape.masks = bits == 16 ? std::array<uint32_t, 3>{0xF800, 0x07E0, 0x001F}
+                                    : std::array<uint32_t, 3>{0x3FF00000, 0x000FFC00, 0x000003FF};
+            std::vector<uint8_t> bytes = bmp_builder::BuildBmp(shape);
+            if (bits == 32) bmp_builder::detail::Put32(bytes, 14 + 52, 0xC0000000u);
+            Save(dir, "bmp-" + std::to_string(bits) + "-bitfields.bmp", bytes);
+        }
+    }
+    bmp_builder::BmpSpec rle;
+    rle.width = 4;
+    rle.height = 2;
+    rle.bitsPerPixel = 8;
+    rle.compression = 1;
+    rle.colourTable = {0x000000, 0xABCDEF, 0x123456};
+    rle.coloursUsedField = 3;
+    rle.pixels = {4, 1, 0, 0, 0, 2, 2, 2, 0, 1};
+    Save(dir, "bmp-rle8.bmp", bmp_builder::BuildBmp(rle));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    try {
+        SavePng(argv[1]);
+        SaveTiff(argv[1]);
+        SaveJpeg(argv[1]);
+        SavePnm(argv[1]);
+        SaveBmp(argv[1]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
