@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "error.h"
 #include "picture.h"
+#include "sample_differences.h"
 #include "squared_difference.h"
+#include "standard_metrics.h"
 
 namespace {
 
@@ -35,16 +38,26 @@ private:
     uint8_t* buffer_;
 };
 
-// Sum of the squared differences of the first 3 x width bytes of every row
-// of two 24-bit rasters of one size, each row paired with the row at the
-// same distance from the top. `b` is walked in file order, in bands of at
-// most bandBytes; a row longer than that is walked in pieces.
+// Tallies n bytes of pixels whose first byte is sample `first` (0 to 2) of
+// its pixel.
+void TallyFrom(const uint8_t* a, const uint8_t* b, size_t n, size_t first, SampleDifferences& tally) {
+    const size_t head = std::min(n, (3 - first) % 3);
+    for (size_t i = 0; i < head; ++i) tally.AddSample(static_cast<int>(first + i), a[i], b[i]);
+    TallyDifferences(a + head, b + head, n - head, 3, tally);
+}
+
+// The differences of the first 3 x width bytes of every row of two 24-bit
+// rasters of one size, each row paired with the row at the same distance
+// from the top, by sample of the pixel (blue, green, red). `b` is walked in
+// file order, in bands of at most bandBytes; a row longer than that is
+// walked in pieces.
 template <typename RasterA, typename RasterB>
-uint64_t SumOverRows(RasterA& a, RasterB& b, int32_t width, int32_t height, uint64_t stride, size_t bandBytes) {
+SampleDifferences TallyOverRows(RasterA& a, RasterB& b, int32_t width, int32_t height, uint64_t stride,
+                                size_t bandBytes) {
     const size_t rowBytes = 3 * static_cast<size_t>(width);
     const bool sameOrder = a.TopDown() == b.TopDown();
     const uint64_t rows = static_cast<uint64_t>(height);
-    uint64_t sum = 0;
+    SampleDifferences tally;
     const uint64_t rowsPerBand = bandBytes / stride;
     if (rowsPerBand >= 1) {
         for (uint64_t first = 0; first < rows;) {
@@ -54,11 +67,11 @@ uint64_t SumOverRows(RasterA& a, RasterB& b, int32_t width, int32_t height, uint
             const uint8_t* bandB = b.Bytes(first * stride, static_cast<size_t>(count * stride));
             for (uint64_t i = 0; i < count; ++i) {
                 const uint64_t rowA = sameOrder ? i : count - 1 - i;
-                sum += SquaredDifferenceSum(bandA + rowA * stride, bandB + i * stride, rowBytes);
+                TallyDifferences(bandA + rowA * stride, bandB + i * stride, rowBytes, 3, tally);
             }
             first += count;
         }
-        return sum;
+        return tally;
     }
     for (uint64_t row = 0; row < rows; ++row) {
         const uint64_t rowA = sameOrder ? row : rows - 1 - row;
@@ -67,11 +80,23 @@ uint64_t SumOverRows(RasterA& a, RasterB& b, int32_t width, int32_t height, uint
             // Each side reads into a buffer of its own.
             const uint8_t* pieceA = a.Bytes(rowA * stride + done, piece);
             const uint8_t* pieceB = b.Bytes(row * stride + done, piece);
-            sum += SquaredDifferenceSum(pieceA, pieceB, piece);
+            TallyFrom(pieceA, pieceB, piece, done % 3, tally);
             done += piece;
         }
     }
-    return sum;
+    return tally;
+}
+
+// The desktop numbers (the squares of a pixel's three samples summed) and,
+// when asked for, the field's, from one tally of blue, green, red samples.
+QualityMetrics Finish(SampleDifferences tally, int32_t width, int32_t height, StandardMetrics* standard) {
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    const uint64_t sum = tally.squares[0] + tally.squares[1] + tally.squares[2];
+    if (standard) {
+        std::swap(tally.squares[0], tally.squares[2]);  // red, green, blue
+        *standard = StandardFromDifferences(tally, ChannelLayout::Rgb, 255, 3 * static_cast<size_t>(pixels));
+    }
+    return MetricsFromSquaredSum(sum, pixels);
 }
 
 void RefuseUnlessComparable(const BitmapShape& original, const BitmapShape& manipulated) {
@@ -108,19 +133,33 @@ uint8_t* StreamBuffers::Second() {
     return second_.data();
 }
 
-QualityMetrics CompareWithStream(const Bitmap& original, BitmapFileStream& manipulated, StreamBuffers& buffers) {
+QualityMetrics CompareWithStream(const Bitmap& original, BitmapFileStream& manipulated, StreamBuffers& buffers,
+                                 StandardMetrics* standard) {
     RefuseUnlessComparable(ShapeOf(original), ShapeOf(manipulated));
     LoadedRaster a(original);
     StreamedRaster b(manipulated, buffers.First());
-    const uint64_t sum = SumOverRows(a, b, original.Width(), original.Height(), original.Stride(), buffers.BandBytes());
-    return MetricsFromSquaredSum(sum, static_cast<int64_t>(original.Width()) * original.Height());
+    const SampleDifferences tally =
+        TallyOverRows(a, b, original.Width(), original.Height(), original.Stride(), buffers.BandBytes());
+    return Finish(tally, original.Width(), original.Height(), standard);
 }
 
-QualityMetrics CompareStreams(BitmapFileStream& original, BitmapFileStream& manipulated, StreamBuffers& buffers) {
+QualityMetrics CompareBitmaps(const Bitmap& original, const Bitmap& manipulated, StandardMetrics* standard) {
+    RefuseUnlessComparable(ShapeOf(original), ShapeOf(manipulated));
+    LoadedRaster a(original);
+    LoadedRaster b(manipulated);
+    // Both rasters are in memory: one band holds them whole.
+    const uint64_t bytes = original.Stride() * static_cast<uint64_t>(original.Height());
+    const SampleDifferences tally = TallyOverRows(a, b, original.Width(), original.Height(), original.Stride(),
+                                                  static_cast<size_t>(std::max<uint64_t>(bytes, 1)));
+    return Finish(tally, original.Width(), original.Height(), standard);
+}
+
+QualityMetrics CompareStreams(BitmapFileStream& original, BitmapFileStream& manipulated, StreamBuffers& buffers,
+                              StandardMetrics* standard) {
     RefuseUnlessComparable(ShapeOf(original), ShapeOf(manipulated));
     StreamedRaster a(original, buffers.First());
     StreamedRaster b(manipulated, buffers.Second());
-    const uint64_t sum =
-        SumOverRows(a, b, original.Width(), original.Height(), original.Layout().stride, buffers.BandBytes());
-    return MetricsFromSquaredSum(sum, static_cast<int64_t>(original.Width()) * original.Height());
+    const SampleDifferences tally =
+        TallyOverRows(a, b, original.Width(), original.Height(), original.Layout().stride, buffers.BandBytes());
+    return Finish(tally, original.Width(), original.Height(), standard);
 }
