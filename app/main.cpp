@@ -5,7 +5,7 @@
 #include "Application.h"
 #include "StartShow.h"
 #include "UMain.h"
-#include "picture.h"
+#include "desktop/picture.h"
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);

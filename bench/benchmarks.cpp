@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "baselines.h"
-#include "histogram.h"
-#include "metrics.h"
+#include "desktop/histogram.h"
+#include "desktop/metrics.h"
 #include "peak_memory.h"
-#include "picture.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
 #include "test_images.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "error.h"
-#include "image_png.h"
-#include "image_reader.h"
-#include "input_file.h"
+#include "system/error.h"
+#include "formats/decoders/image_png.h"
+#include "formats/image_reader.h"
+#include "system/input_file.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "detect.h"
-#include "parallel_tasks.h"
+#include "detect/detect.h"
+#include "system/parallel_tasks.h"
 
 namespace {
 

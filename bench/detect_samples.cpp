@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "detect.h"
+#include "detect/detect.h"
 
 namespace {
 

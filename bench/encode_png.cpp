@@ -10,8 +10,8 @@
 #include <exception>
 #include <vector>
 
-#include "image_reader.h"
-#include "png_writer.h"
+#include "formats/image_reader.h"
+#include "drawing/png_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {

@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "input_file.h"
-#include "png_chunks.h"
-#include "sample_allocator.h"
+#include "system/input_file.h"
+#include "formats/decoders/png_chunks.h"
+#include "system/sample_allocator.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
+#include "support/bmp_builder.h"
 
 namespace {
 

@@ -19,7 +19,8 @@
 
 #include "UMain.h"
 #include "baselines.h"
-#include "picture.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
 #include "test_images.h"
 
 namespace {

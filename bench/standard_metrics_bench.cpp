@@ -17,8 +17,8 @@
 #include <string>
 
 #include "baselines.h"
-#include "standard_metrics.h"
-#include "worker_count.h"
+#include "measures/standard_metrics.h"
+#include "system/worker_count.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bmp_builder.h"
+#include "support/bmp_builder.h"
 
 namespace {
 

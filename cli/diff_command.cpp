@@ -6,17 +6,17 @@
 #include <optional>
 #include <vector>
 
-#include "bitmap_ssim.h"
+#include "measures/bitmap_ssim.h"
 #include "decoded_pairs.h"
-#include "diff_png.h"
-#include "difference_maps.h"
-#include "error.h"
+#include "drawing/diff_png.h"
+#include "drawing/difference_maps.h"
+#include "system/error.h"
 #include "exit_codes.h"
 #include "interrupt.h"
 #include "json.h"
 #include "pair_plan.h"
-#include "ssim.h"
-#include "png_writer.h"
+#include "measures/ssim.h"
+#include "drawing/png_writer.h"
 #include "texts.h"
 #include "whole_file.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "citra_version.h"
-#include "formats.h"
+#include "formats/formats.h"
 #include "options.h"
 
 namespace help {

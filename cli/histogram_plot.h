@@ -7,7 +7,7 @@
 #include <string>
 
 #include "plot_canvas.h"
-#include "sample_histogram.h"
+#include "measures/sample_histogram.h"
 
 struct PlotSeries {
     std::string name;  // the file, as given

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "allocator_settings.h"
+#include "system/allocator_settings.h"
 #include "checked_output.h"
 #include "run.h"
 #include "texts.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "difference_maps.h"
+#include "drawing/difference_maps.h"
 #include "texts.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "decimal_separator.h"
 #include "exit_codes.h"
 #include "texts.h"
-#include "worker_count.h"
+#include "system/worker_count.h"
 
 PairBatch::PairBatch(const Options& options, size_t pairCount, std::ostream& out, std::ostream& err,
                      Terminals terminals)

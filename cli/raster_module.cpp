@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "error.h"
+#include "system/error.h"
 
 namespace {
 

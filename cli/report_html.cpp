@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "measure_summary_output.h"
-#include "metrics.h"
-#include "parallel_tasks.h"
+#include "desktop/metrics.h"
+#include "system/parallel_tasks.h"
 #include "svg_canvas.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine_texts.h"
-#include "formats.h"
+#include "formats/formats.h"
 
 namespace text {
 

@@ -4,16 +4,17 @@
 #include <utility>
 
 #include "attempt.h"
-#include "error.h"
-#include "formats.h"
-#include "image_reader.h"
-#include "input_file.h"
-#include "histogram_stream.h"
-#include "metrics.h"
+#include "system/error.h"
+#include "formats/formats.h"
+#include "formats/image_reader.h"
+#include "system/input_file.h"
+#include "measures/histogram_stream.h"
+#include "desktop/metrics.h"
 #include "pair_plan.h"
-#include "platform_error.h"
-#include "stream_compare.h"
+#include "system/platform_error.h"
+#include "measures/stream_compare.h"
 #include "engine_texts.h"
+#include "formats/picture_loader.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "error.h"
-#include "picture.h"
+#include "system/error.h"
+#include "desktop/picture.h"
 #include "results.h"
 
 // Every file the tool reads: its format, size, channels, depth and peak. A

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine_texts.h"
-#include "error.h"
+#include "system/error.h"
 
 struct Failure {
     std::string message;

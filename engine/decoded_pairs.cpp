@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "attempt.h"
-#include "image_reader.h"
-#include "parallel_tasks.h"
-#include "squared_difference.h"
-#include "stream_compare.h"
-#include "thread_start.h"
+#include "formats/image_reader.h"
+#include "system/parallel_tasks.h"
+#include "desktop/squared_difference.h"
+#include "measures/stream_compare.h"
+#include "system/thread_start.h"
 
 // Both files decoded, side by side when the pair may use more than one
 // thread (most of a decoded pair's time is decoding). The original's error

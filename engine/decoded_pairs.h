@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "image.h"
+#include "formats/image.h"
 
 #include "results.h"
-#include "standard_metrics.h"
+#include "measures/standard_metrics.h"
 
 // Decodes both files with ReadImage, side by side when `threads` allows;
 // rethrows the original's failure first.

@@ -6,7 +6,7 @@
 #include "attempt.h"
 #include "csv_text.h"
 #include "engine_texts.h"
-#include "image_reader.h"
+#include "formats/image_reader.h"
 #include "json.h"
 #include "pair_list.h"
 

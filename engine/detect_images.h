@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "detect.h"
+#include "detect/detect.h"
 
 // One image of a run and the group it is summarised in.
 struct ListedImage {

@@ -4,10 +4,11 @@
 
 #include "analysis.h"
 #include "engine_texts.h"
-#include "error.h"
-#include "image_reader.h"
+#include "system/error.h"
+#include "formats/image_reader.h"
 #include "pair_plan.h"
-#include "picture.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
 
 SampleHistogram FileHistogram(const std::string& path, const std::optional<uint32_t>& bins) {
     if (PlanFile(path) == Route::Desktop && IsBitmapFilePath(path)) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "sample_histogram.h"
+#include "measures/sample_histogram.h"
 
 // The desktop program's counts of a 24-bit bitmap it accepts (so that the
 // numbers agree with its histogram to the last count), else the decoded

@@ -1,7 +1,7 @@
 #include "file_pair.h"
 
 #include "attempt.h"
-#include "bitmap_ssim.h"
+#include "measures/bitmap_ssim.h"
 #include "pair_plan.h"
 
 namespace {

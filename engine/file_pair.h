@@ -10,7 +10,7 @@
 #include "decoded_pairs.h"
 #include "pair_list.h"
 #include "results.h"
-#include "standard_metrics.h"
+#include "measures/standard_metrics.h"
 #include "streamed_pairs.h"
 
 // `batch`: the original loaded once for a run of several pairs, or null.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "detect_images.h"
-#include "measure.h"
+#include "measures/measure.h"
 #include "pair_list.h"
 
 // measure --detect: the overall LSB estimates (detect_images.h) of both

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "engine_texts.h"
-#include "formats.h"
-#include "input_file.h"
-#include "platform_error.h"
+#include "formats/formats.h"
+#include "system/input_file.h"
+#include "system/platform_error.h"
 
 namespace {
 

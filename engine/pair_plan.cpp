@@ -1,7 +1,8 @@
 #include "pair_plan.h"
 
-#include "formats.h"
-#include "picture.h"
+#include "formats/formats.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "stream_compare.h"
+#include "measures/stream_compare.h"
 
 enum class Route { Desktop, Decoded, Refused };
 

@@ -9,7 +9,7 @@
 #include "measure_pairs.h"
 #include "pair_plan.h"
 #include "pair_runner_list.h"
-#include "thread_start.h"
+#include "system/thread_start.h"
 
 template PairRunEnd RunPairList<PairResult>(size_t, const PairComputationOf<PairResult>&, const PairRunSettings&,
                                             const PairRunCallbacksOf<PairResult>&);

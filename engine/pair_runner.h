@@ -20,8 +20,8 @@
 
 #include "pair_list.h"
 #include "results.h"
-#include "standard_metrics.h"
-#include "stream_compare.h"
+#include "measures/standard_metrics.h"
+#include "measures/stream_compare.h"
 
 struct PairRunSettings {
     unsigned jobs = 1;  // 1: one pair after the other

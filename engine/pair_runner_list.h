@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pair_runner.h"
-#include "thread_start.h"
+#include "system/thread_start.h"
 
 namespace pair_runner_detail {
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "histogram.h"
-#include "metrics.h"
-#include "picture.h"
-#include "sample_histogram.h"
-#include "standard_metrics.h"
+#include "desktop/histogram.h"
+#include "desktop/metrics.h"
+#include "desktop/picture.h"
+#include "measures/sample_histogram.h"
+#include "measures/standard_metrics.h"
 
 struct InfoResult {
     std::string path;

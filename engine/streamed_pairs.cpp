@@ -3,9 +3,10 @@
 #include <utility>
 
 #include "attempt.h"
-#include "error.h"
-#include "metrics.h"
+#include "system/error.h"
+#include "desktop/metrics.h"
 #include "pair_plan.h"
+#include "formats/picture_loader.h"
 
 namespace {
 

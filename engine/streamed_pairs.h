@@ -9,7 +9,7 @@
 
 #include "analysis.h"
 #include "results.h"
-#include "stream_compare.h"
+#include "measures/stream_compare.h"
 
 struct PairPlan;
 

@@ -7,18 +7,19 @@
 #include <span>
 #include <vector>
 
-#include "bitmap_ssim.h"
-#include "error.h"
-#include "formats.h"
-#include "histogram.h"
-#include "histogram_stream.h"
-#include "image_reader.h"
-#include "input_file.h"
-#include "little_endian.h"
-#include "metrics.h"
-#include "picture.h"
-#include "standard_metrics.h"
-#include "stream_compare.h"
+#include "measures/bitmap_ssim.h"
+#include "system/error.h"
+#include "formats/formats.h"
+#include "desktop/histogram.h"
+#include "measures/histogram_stream.h"
+#include "formats/image_reader.h"
+#include "system/input_file.h"
+#include "system/little_endian.h"
+#include "desktop/metrics.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
+#include "measures/standard_metrics.h"
+#include "measures/stream_compare.h"
 
 namespace fuzz_checks {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz_checks.h"
+#include "formats/picture_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto fault = fuzz_checks::CheckStreamedCompare(data, size)) {

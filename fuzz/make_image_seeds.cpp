@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "image_encoders.h"
-#include "png_builder.h"
+#include "support/bmp_builder.h"
+#include "support/image_encoders.h"
+#include "support/png_builder.h"
 
 namespace {
 

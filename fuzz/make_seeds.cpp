@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "graphic_files.h"
+#include "support/bmp_builder.h"
+#include "support/graphic_files.h"
 
 namespace {
 

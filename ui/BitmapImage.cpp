@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "bitmap.h"
+#include "desktop/bitmap.h"
 
 namespace {
 

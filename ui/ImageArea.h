@@ -3,7 +3,7 @@
 // top-left anchored and cut off at the area's edges; repaints on change.
 #include <QWidget>
 
-#include "picture.h"
+#include "desktop/picture.h"
 
 class TImageArea : public QWidget {
     Q_OBJECT

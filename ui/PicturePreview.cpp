@@ -15,6 +15,7 @@
 
 #include "BitmapImage.h"
 #include "Texts.h"
+#include "formats/picture_loader.h"
 
 TPreviewImage::TPreviewImage(QWidget* parent) : QWidget(parent) {
     setMinimumSize(150, 150);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "picture.h"
+#include "desktop/picture.h"
 
 class QLabel;
 class QToolButton;

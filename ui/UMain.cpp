@@ -21,8 +21,9 @@
 #include "WindowPlacement.h"
 #include "X11IconName.h"
 #include "decimal_separator.h"
-#include "metrics.h"
-#include "picture.h"
+#include "desktop/metrics.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
 
 TForm1* Form1 = nullptr;
 TFormHist* FormHist2 = nullptr;

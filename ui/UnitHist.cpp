@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Texts.h"
-#include "histogram.h"
-#include "histogram_scale.h"
-#include "line_pixels.h"
-#include "picture.h"
+#include "desktop/histogram.h"
+#include "desktop/histogram_scale.h"
+#include "desktop/line_pixels.h"
+#include "desktop/picture.h"
 
 TFormHist* FormHist = nullptr;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "error.h"
+#include "system/error.h"
 #include "utf8_text.h"
 
 namespace {

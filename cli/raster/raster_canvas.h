@@ -2,7 +2,7 @@
 // A plot drawn into pixels with Cairo (anti-aliased lines, the system's
 // fonts through fontconfig), handed over as an 8-bit RGB image for the PNG
 // writer.
-#include "image.h"
+#include "formats/image.h"
 #include "plot_canvas.h"
 
 typedef struct _cairo cairo_t;

@@ -1,9 +1,9 @@
-#include "bitmap.h"
+#include "desktop/bitmap.h"
 
 #include <cerrno>
 
-#include "error.h"
-#include "messages.h"
+#include "system/error.h"
+#include "system/messages.h"
 
 bool Bitmap::IsRasterDepth(int bitsPerPixel) {
     switch (bitsPerPixel) {

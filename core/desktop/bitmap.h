@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "raster_store.h"
+#include "system/raster_store.h"
 
 class Bitmap {
 public:

@@ -1,4 +1,4 @@
-#include "bmp_reader.h"
+#include "desktop/bmp_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,12 @@
 #include <new>
 #include <vector>
 
-#include "error.h"
-#include "input_file.h"
-#include "little_endian.h"
-#include "messages.h"
-#include "platform_error.h"
-#include "rle_decoder.h"
+#include "system/error.h"
+#include "system/input_file.h"
+#include "system/little_endian.h"
+#include "system/messages.h"
+#include "system/platform_error.h"
+#include "desktop/rle_decoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap.h"
+#include "desktop/bitmap.h"
 
 class InputFile;
 

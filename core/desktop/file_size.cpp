@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "error.h"
-#include "input_file.h"
-#include "io_error.h"
-#include "messages.h"
-#include "picture.h"
+#include "system/error.h"
+#include "system/input_file.h"
+#include "desktop/io_error.h"
+#include "system/messages.h"
+#include "desktop/picture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "messages.h"
-#include "metrics.h"
+#include "system/messages.h"
+#include "desktop/metrics.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "histogram.h"
+#include "desktop/histogram.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "histogram_counting.h"
-#include "worker_count.h"
+#include "desktop/histogram_counting.h"
+#include "system/worker_count.h"
 
 namespace histogram_detail {
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "picture.h"
+#include "desktop/picture.h"
 
 struct ChannelHistogram {
     std::array<int32_t, 256> Red{};

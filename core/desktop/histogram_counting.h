@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "histogram.h"
-#include "thread_start.h"
+#include "desktop/histogram.h"
+#include "system/thread_start.h"
 
 namespace histogram_detail {
 

@@ -1,4 +1,4 @@
-#include "histogram_scale.h"
+#include "desktop/histogram_scale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "icon_reader.h"
+#include "desktop/icon_reader.h"
 
-#include "error.h"
-#include "input_file.h"
-#include "little_endian.h"
-#include "messages.h"
+#include "system/error.h"
+#include "system/input_file.h"
+#include "system/little_endian.h"
+#include "system/messages.h"
 
 OtherGraphic ReadIconFile(InputFile& file) {
     const SampleBytes data = file.ReadBlock(file.Size());

@@ -1,6 +1,6 @@
 #pragma once
 // Reader of icon files: decides only whether loading succeeds.
-#include "picture.h"
+#include "desktop/picture.h"
 
 class InputFile;
 

@@ -1,4 +1,4 @@
-#include "jpeg_reader.h"
+#include "desktop/jpeg_reader.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -7,9 +7,9 @@
 
 #include <jpeglib.h>
 
-#include "error.h"
-#include "input_file.h"
-#include "messages.h"
+#include "system/error.h"
+#include "system/input_file.h"
+#include "system/messages.h"
 
 namespace {
 

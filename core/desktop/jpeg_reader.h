@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture.h"
+#include "desktop/picture.h"
 
 class InputFile;
 

@@ -1,4 +1,4 @@
-#include "line_pixels.h"
+#include "desktop/line_pixels.h"
 
 #include <cstdlib>
 

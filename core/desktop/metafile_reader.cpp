@@ -1,11 +1,11 @@
-#include "metafile_reader.h"
+#include "desktop/metafile_reader.h"
 
 #include <vector>
 
-#include "error.h"
-#include "input_file.h"
-#include "little_endian.h"
-#include "messages.h"
+#include "system/error.h"
+#include "system/input_file.h"
+#include "system/little_endian.h"
+#include "system/messages.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "picture.h"
+#include "desktop/picture.h"
 
 class InputFile;
 

@@ -1,9 +1,9 @@
-#include "metrics.h"
+#include "desktop/metrics.h"
 
-#include "error.h"
-#include "messages.h"
-#include "picture.h"
-#include "squared_difference.h"
+#include "system/error.h"
+#include "system/messages.h"
+#include "desktop/picture.h"
+#include "desktop/squared_difference.h"
 
 namespace {
 

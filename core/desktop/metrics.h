@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "bitmap.h"
+#include "desktop/bitmap.h"
 
 class Picture;
 

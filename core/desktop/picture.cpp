@@ -1,4 +1,4 @@
-#include "picture.h"
+#include "desktop/picture.h"
 
 PictureKind Picture::Kind() const {
     return bitmap_ ? PictureKind::Bitmap : other_.kind;

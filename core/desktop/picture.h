@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "bitmap.h"
-#include "formats.h"  // PictureKind
+#include "desktop/bitmap.h"
+#include "desktop/picture_kind.h"
 
 // Content of a kind other than Bitmap: only its size is kept.
 struct OtherGraphic {
@@ -45,16 +45,6 @@ private:
     std::function<void()> listener_;
 };
 
-class InputFile;
-
-// Fills the picture from the file, choosing the reader by extension.
-// Throws CitraError with the loader's message; the picture then keeps its content.
-void LoadPicture(Picture& picture, const std::string& path);
-
-// The same from an input already opened (a file, or bytes in memory), read
-// as a file with this extension (without the dot) would be.
-void LoadPicture(Picture& picture, InputFile& input, const std::string& extension);
-
 // The bitmap the picture holds; anything else is replaced by an empty Bitmap.
 Bitmap& AsBitmap(Picture& picture);
 
@@ -64,7 +54,3 @@ void ClearPicture(Picture& picture);
 // The file's length in bytes (the true length, also beyond 2 GiB).
 // Throws CitraError with the I/O error message.
 int64_t MeasureFileSize(const std::string& path);
-
-// True when LoadPicture reads the path with the bitmap reader (a .bmp name,
-// in any case), by the format table.
-bool IsBitmapFilePath(const std::string& path);

@@ -1,4 +1,4 @@
-#include "rle_decoder.h"
+#include "desktop/rle_decoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "bitmap.h"
+#include "desktop/bitmap.h"
 
 // Decodes 8-bit (bitsPerIndex 8) or 4-bit (4) run-length data into a
 // 32-bit raster stored bottom row first: blue, green, red from the colour

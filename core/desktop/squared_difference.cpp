@@ -1,4 +1,4 @@
-#include "squared_difference.h"
+#include "desktop/squared_difference.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "metrics.h"
+#include "desktop/metrics.h"
 
 // Sum of (a[i] - b[i])^2 over n bytes, exact (each term is at most 65025).
 uint64_t SquaredDifferenceSum(const uint8_t* a, const uint8_t* b, size_t n);

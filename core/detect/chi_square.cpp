@@ -19,7 +19,7 @@
 #include <numeric>
 #include <vector>
 
-#include "detect.h"
+#include "detect/detect.h"
 
 namespace {
 

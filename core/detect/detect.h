@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "image.h"
+#include "formats/image.h"
 
 // One channel of an interleaved 8-bit image, read in place.
 struct SamplePlane {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "parallel_tasks.h"
-#include "payload_estimate.h"
+#include "system/error.h"
+#include "system/parallel_tasks.h"
+#include "detect/payload_estimate.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "detect.h"
+#include "detect/detect.h"
 
 namespace detect_internal {
 

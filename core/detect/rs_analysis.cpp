@@ -24,8 +24,8 @@
 #include <immintrin.h>
 #endif
 
-#include "cpu_features.h"
-#include "payload_estimate.h"
+#include "system/cpu_features.h"
+#include "detect/payload_estimate.h"
 
 namespace {
 

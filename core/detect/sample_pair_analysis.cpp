@@ -15,8 +15,8 @@
 //   full payload the roots meet, and noise can part them so).
 #include <algorithm>
 
-#include "cpu_features.h"
-#include "payload_estimate.h"
+#include "system/cpu_features.h"
+#include "detect/payload_estimate.h"
 
 namespace {
 

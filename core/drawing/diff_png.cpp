@@ -1,8 +1,8 @@
-#include "diff_png.h"
+#include "drawing/diff_png.h"
 
 #include <new>
 
-#include "error.h"
+#include "system/error.h"
 
 PngRows DrawDiffRows(const ImageView& original, const ImageView& manipulated, const DiffOptions& options,
                      DiffMap& map) {

@@ -3,8 +3,8 @@
 // a PNG file is compressed from, in bands on several threads: no copy of
 // the picture between drawing and compressing, and the inputs can be let go
 // before the compression.
-#include "difference_maps.h"
-#include "png_deflate.h"
+#include "drawing/difference_maps.h"
+#include "drawing/png_deflate.h"
 
 // The picture of `options.mode` (abs, heat and lsb drawn into the rows;
 // ssim drawn whole by MakeDiffMap, then copied) on options.threads threads

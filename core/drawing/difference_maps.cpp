@@ -1,4 +1,4 @@
-#include "difference_maps.h"
+#include "drawing/difference_maps.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
-#include "parallel_tasks.h"
-#include "ssim.h"
-#include "standard_metrics.h"
-#include "viridis.h"
+#include "system/error.h"
+#include "system/parallel_tasks.h"
+#include "measures/ssim.h"
+#include "measures/standard_metrics.h"
+#include "drawing/viridis.h"
 
 namespace {
 

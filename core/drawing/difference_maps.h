@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "image.h"
+#include "formats/image.h"
 
 enum class DiffMode { Abs, Heat, Lsb, Ssim };
 

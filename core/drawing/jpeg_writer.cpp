@@ -1,12 +1,12 @@
-#include "jpeg_writer.h"
+#include "drawing/jpeg_writer.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <jpeglib.h>
 
-#include "error.h"
-#include "jpeg_errors.h"
+#include "system/error.h"
+#include "formats/jpeg_errors.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // larger).
 #include <string>
 
-#include "image.h"
+#include "formats/image.h"
 
 // A baseline JPEG of an 8-bit grey or RGB image at this quality (1..100).
 // Throws CitraError (the library's message) when it cannot encode.

@@ -1,4 +1,4 @@
-#include "png_deflate.h"
+#include "drawing/png_deflate.h"
 
 #include <libdeflate.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "error.h"
-#include "sample_allocator.h"
+#include "system/error.h"
+#include "system/sample_allocator.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "image.h"
-#include "sample_allocator.h"
+#include "formats/image.h"
+#include "system/sample_allocator.h"
 
 // An 8-bit picture laid out as a PNG's image data before compression: each
 // row behind its filter byte 0 (none), so that a picture drawn here is

@@ -1,12 +1,12 @@
-#include "png_writer.h"
+#include "drawing/png_writer.h"
 
 #include <cstring>
 #include <memory>
 
 #include <spng.h>
 
-#include "error.h"
-#include "png_deflate.h"
+#include "system/error.h"
+#include "drawing/png_deflate.h"
 
 namespace {
 

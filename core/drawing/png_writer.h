@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "image.h"
+#include "formats/image.h"
 
 // How hard the encoder works: the zlib level (1, the fastest that still
 // compresses, by default) and whether each row may choose its filter

@@ -1,4 +1,4 @@
-#include "thumbnail.h"
+#include "drawing/thumbnail.h"
 
 #include <algorithm>
 #include <cmath>

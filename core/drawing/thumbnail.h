@@ -5,7 +5,7 @@
 // patterns).
 #include <cstdint>
 
-#include "image.h"
+#include "formats/image.h"
 
 // The picture scaled down (never up) to fit maxWidth x maxHeight, aspect
 // kept; 16-bit and other peaks mapped to 0..255; alpha left out.

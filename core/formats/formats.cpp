@@ -1,9 +1,9 @@
-#include "formats.h"
+#include "formats/formats.h"
 
 #include <array>
 #include <cctype>
 
-#include "image_decoders.h"
+#include "formats/decoders/image_decoders.h"
 
 namespace {
 

@@ -10,11 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "image.h"
-
-// What the desktop program's loader makes of a file: a Bitmap, or a graphic
-// of another kind of which only the size is kept.
-enum class PictureKind { Empty, Bitmap, Icon, Metafile, Jpeg };
+#include "formats/image.h"
+#include "desktop/picture_kind.h"
 
 enum class FormatId { Bmp, Png, Pnm, Tiff, Jpeg, Icon, Metafile };
 

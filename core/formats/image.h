@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sample_allocator.h"
+#include "system/sample_allocator.h"
 
 enum class ChannelLayout { Grey = 1, GreyAlpha = 2, Rgb = 3, Rgba = 4 };
 

@@ -1,15 +1,15 @@
 // ReadImage: the decoder the format table names for the extension, the limit checks the
 // decoders share, and the file name put in front of every message.
-#include "image_reader.h"
+#include "formats/image_reader.h"
 
 #include <new>
 #include <optional>
 #include <vector>
 
-#include "error.h"
-#include "formats.h"
-#include "image_decoders.h"
-#include "input_file.h"
+#include "system/error.h"
+#include "formats/formats.h"
+#include "formats/decoders/image_decoders.h"
+#include "system/input_file.h"
 
 namespace {
 

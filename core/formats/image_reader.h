@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "image.h"
+#include "formats/image.h"
 
 // Every message starts with "<path>: ".
 Image ReadImage(const std::string& path, const ImageLimits& limits = {});

@@ -1,4 +1,4 @@
-#include "bitmap_ssim.h"
+#include "measures/bitmap_ssim.h"
 
 void BitmapRgbRows::Read(size_t first, size_t count, uint8_t* out) {
     const BitmapFileLayout& layout = stream_.Layout();

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ssim.h"
-#include "stream_compare.h"
+#include "measures/ssim.h"
+#include "measures/stream_compare.h"
 
 // The rows of a 24-bit bitmap file from the top, as red, green, blue.
 class BitmapRgbRows : public ImageRows {

@@ -1,4 +1,4 @@
-#include "histogram_stream.h"
+#include "measures/histogram_stream.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "error.h"
-#include "histogram_counting.h"
+#include "system/error.h"
+#include "desktop/histogram_counting.h"
 
 using namespace histogram_detail;
 

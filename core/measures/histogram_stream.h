@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <string>
 
-#include "histogram.h"
-#include "stream_compare.h"
+#include "desktop/histogram.h"
+#include "measures/stream_compare.h"
+#include "formats/picture_loader.h"
 
 // `stream` is the file opened (its refusals already raised by the caller);
 // the rows are split into bands as ComputeChannelHistogram splits them, each

@@ -1,14 +1,14 @@
-#include "measure.h"
+#include "measures/measure.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "cpu_features.h"
-#include "error.h"
-#include "measure_sums_kernel.h"
-#include "parallel_tasks.h"
-#include "standard_metrics.h"
+#include "system/cpu_features.h"
+#include "system/error.h"
+#include "measures/kernels/measure_sums_kernel.h"
+#include "system/parallel_tasks.h"
+#include "measures/standard_metrics.h"
 
 namespace {
 

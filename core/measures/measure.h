@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
+#include "formats/image.h"
 
 struct MeasureOptions {
     bool ssim = true;

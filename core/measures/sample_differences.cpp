@@ -1,9 +1,9 @@
-#include "sample_differences.h"
+#include "measures/sample_differences.h"
 
 #include <algorithm>
 
-#include "cpu_features.h"
-#include "sample_differences_builds.h"
+#include "system/cpu_features.h"
+#include "measures/kernels/sample_differences_builds.h"
 
 
 void SampleDifferences::Add(const SampleDifferences& other) {

@@ -1,4 +1,4 @@
-#include "sample_histogram.h"
+#include "measures/sample_histogram.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "histogram.h"
-#include "image.h"
+#include "desktop/histogram.h"
+#include "formats/image.h"
 
 struct SampleHistogram {
     uint32_t peak = 255;                     // largest value a sample can take

@@ -1,13 +1,13 @@
-#include "ssim.h"
+#include "measures/ssim.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-#include "cpu_features.h"
-#include "parallel_tasks.h"
-#include "ssim_job.h"
+#include "system/cpu_features.h"
+#include "system/parallel_tasks.h"
+#include "measures/kernels/ssim_job.h"
 
 namespace {
 

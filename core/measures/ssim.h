@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
+#include "formats/image.h"
 
 // Why a pair of this size has no SSIM (a side shorter than the 11-sample
 // window), or nullopt.

@@ -1,14 +1,14 @@
-#include "standard_metrics.h"
+#include "measures/standard_metrics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 
-#include "error.h"
-#include "parallel_tasks.h"
-#include "sample_differences.h"
-#include "ssim.h"
+#include "system/error.h"
+#include "system/parallel_tasks.h"
+#include "measures/sample_differences.h"
+#include "measures/ssim.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
-#include "sample_differences.h"
+#include "formats/image.h"
+#include "measures/sample_differences.h"
 
 struct ChannelMetrics {
     std::string name;              // "R", "G", "B", "A" or "Y"

@@ -1,15 +1,15 @@
-#include "stream_compare.h"
+#include "measures/stream_compare.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
 
-#include "error.h"
-#include "picture.h"
-#include "sample_differences.h"
-#include "squared_difference.h"
-#include "standard_metrics.h"
+#include "system/error.h"
+#include "desktop/picture.h"
+#include "measures/sample_differences.h"
+#include "desktop/squared_difference.h"
+#include "measures/standard_metrics.h"
 
 namespace {
 

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "bitmap.h"
-#include "bmp_reader.h"
-#include "input_file.h"
-#include "metrics.h"
-#include "picture.h"  // IsBitmapFilePath
-#include "standard_metrics.h"
+#include "desktop/bitmap.h"
+#include "desktop/bmp_reader.h"
+#include "system/input_file.h"
+#include "desktop/metrics.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"  // IsBitmapFilePath
+#include "measures/standard_metrics.h"
 
 // A bitmap file opened as LoadPicture opens it, with its headers read.
 class BitmapFileStream {

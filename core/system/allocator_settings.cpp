@@ -1,4 +1,4 @@
-#include "allocator_settings.h"
+#include "system/allocator_settings.h"
 
 #include <cstdlib>  // defines __GLIBC__ on glibc
 

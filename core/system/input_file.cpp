@@ -1,4 +1,4 @@
-#include "input_file.h"
+#include "system/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <new>
 
-#include "error.h"
-#include "messages.h"
-#include "platform_error.h"
+#include "system/error.h"
+#include "system/messages.h"
+#include "system/platform_error.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "sample_allocator.h"
+#include "system/sample_allocator.h"
 
 // Largest block a reader keeps in memory at once (pixel rasters included).
 inline constexpr uint64_t kMaxInMemoryBytes = uint64_t{1} << 30;

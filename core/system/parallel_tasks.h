@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "thread_start.h"
-#include "worker_count.h"
+#include "system/thread_start.h"
+#include "system/worker_count.h"
 
 // `asked` threads, or for 0 one per CPU this process may use.
 inline unsigned ThreadsToUse(unsigned asked) { return asked != 0 ? asked : DefaultWorkerCount(); }

@@ -1,8 +1,8 @@
-#include "platform_error.h"
+#include "system/platform_error.h"
 
 #include <cstring>
 
-#include "messages.h"
+#include "system/messages.h"
 
 std::string PlatformErrorText(int err) {
     std::string text = std::strerror(err);

@@ -1,4 +1,4 @@
-#include "raster_store.h"
+#include "system/raster_store.h"
 
 #include <sys/mman.h>
 

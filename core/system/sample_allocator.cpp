@@ -1,4 +1,4 @@
-#include "sample_allocator.h"
+#include "system/sample_allocator.h"
 
 #include <sys/mman.h>
 
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "raster_store.h"
+#include "system/raster_store.h"
 
 namespace sample_memory {
 namespace {

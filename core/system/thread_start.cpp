@@ -1,4 +1,4 @@
-#include "thread_start.h"
+#include "system/thread_start.h"
 
 namespace thread_start {
 namespace {

@@ -1,4 +1,4 @@
-#include "worker_count.h"
+#include "system/worker_count.h"
 
 #include <fcntl.h>
 #include <sched.h>

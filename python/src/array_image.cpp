@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
+#include "system/error.h"
 #include "errors.h"
-#include "image_reader.h"
+#include "formats/image_reader.h"
 
 namespace py = pybind11;
 

@@ -5,7 +5,7 @@
 
 #include <pybind11/numpy.h>
 
-#include "image.h"
+#include "formats/image.h"
 
 namespace citra_py {
 

@@ -14,15 +14,15 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "allocator_settings.h"
+#include "system/allocator_settings.h"
 #include "array_image.h"
 #include "attempt.h"
 #include "citra_version.h"
 #include "decoded_pairs.h"
 #include "detect_images.h"
-#include "difference_maps.h"
-#include "error.h"
-#include "sample_allocator.h"
+#include "drawing/difference_maps.h"
+#include "system/error.h"
+#include "system/sample_allocator.h"
 #include "errors.h"
 #include "file_histogram.h"
 #include "file_pair.h"
@@ -30,11 +30,11 @@
 #include "json_output.h"
 #include "measure_pairs.h"
 #include "pair_list.h"
-#include "sample_histogram.h"
-#include "ssim.h"
-#include "standard_metrics.h"
+#include "measures/sample_histogram.h"
+#include "measures/ssim.h"
+#include "measures/standard_metrics.h"
 #include "engine_texts.h"
-#include "worker_count.h"
+#include "system/worker_count.h"
 
 namespace py = pybind11;
 using namespace citra_py;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../core/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "csv_output.h"
 #include "run_process.h"
 #include "small_bmp.h"

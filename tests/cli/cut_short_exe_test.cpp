@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../core/bmp_builder.h"
-#include "../core/scratch_dir.h"
-#include "metrics.h"
-#include "picture.h"
+#include "support/bmp_builder.h"
+#include "support/scratch_dir.h"
+#include "desktop/metrics.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
 #include "run_process.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../locale/compiled_locale.h"
+#include "locale/compiled_locale.h"
 #include "run_process.h"
 #include "small_bmp.h"
 

@@ -9,14 +9,14 @@
 #include <optional>
 #include <sstream>
 
-#include "../core/image_encoders.h"
-#include "../core/scratch_dir.h"
+#include "support/image_encoders.h"
+#include "support/scratch_dir.h"
 #include "csv_output.h"
-#include "image_reader.h"
+#include "formats/image_reader.h"
 #include "json_output.h"
 #include "run_process.h"
 #include "small_bmp.h"
-#include "standard_metrics.h"
+#include "measures/standard_metrics.h"
 #include "texts.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "../core/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "csv_text.h"
 #include "detect_images.h"
 #include "detect_output.h"
-#include "image_reader.h"
+#include "formats/image_reader.h"
 #include "measure_pairs.h"
 #include "options.h"
 #include "run_process.h"

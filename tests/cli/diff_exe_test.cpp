@@ -7,9 +7,9 @@
 #include <fstream>
 #include <set>
 
-#include "../core/image_encoders.h"
-#include "../core/scratch_dir.h"
-#include "image_reader.h"
+#include "support/image_encoders.h"
+#include "support/scratch_dir.h"
+#include "formats/image_reader.h"
 #include "run_process.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "../core/graphic_files.h"
-#include "../core/image_encoders.h"
-#include "../core/scratch_dir.h"
+#include "support/graphic_files.h"
+#include "support/image_encoders.h"
+#include "support/scratch_dir.h"
 #include "run_process.h"
 #include "small_bmp.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats.h"
+#include "formats/formats.h"
 #include "options.h"
 #include "run.h"
 

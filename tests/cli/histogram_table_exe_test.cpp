@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../core/image_encoders.h"
-#include "../core/scratch_dir.h"
+#include "support/image_encoders.h"
+#include "support/scratch_dir.h"
 #include "run_process.h"
 #include "small_bmp.h"
 

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "../core/address_sanitizer.h"
-#include "../core/bmp_builder.h"
-#include "../core/corpus_files.h"
-#include "../core/scratch_dir.h"
+#include "support/address_sanitizer.h"
+#include "support/bmp_builder.h"
+#include "support/corpus_files.h"
+#include "support/scratch_dir.h"
 #include "analysis.h"
 #include "attempt.h"
 #include "run_process.h"
+#include "formats/picture_loader.h"
 
 #ifndef CITRA_BMPSUITE_DIR
 #define CITRA_BMPSUITE_DIR ""

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <sstream>
 
-#include "../core/image_encoders.h"
-#include "../core/scratch_dir.h"
+#include "support/image_encoders.h"
+#include "support/scratch_dir.h"
 #include "interrupt.h"
 #include "run_process.h"
 #include "small_bmp.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "measure_output.h"
 #include "measure_summary_output.h"
 #include "options.h"

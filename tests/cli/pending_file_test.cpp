@@ -17,7 +17,7 @@
 #include <set>
 #include <thread>
 
-#include "../core/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "whole_file.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "../core/corpus_files.h"
-#include "../core/png_builder.h"
-#include "../core/scratch_dir.h"
+#include "support/corpus_files.h"
+#include "support/png_builder.h"
+#include "support/scratch_dir.h"
 #include "run_process.h"
 
 namespace {

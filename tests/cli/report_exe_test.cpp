@@ -9,9 +9,9 @@
 #include <regex>
 #include <sstream>
 
-#include "../core/bmp_builder.h"
-#include "../core/image_encoders.h"
-#include "../core/scratch_dir.h"
+#include "support/bmp_builder.h"
+#include "support/image_encoders.h"
+#include "support/scratch_dir.h"
 #include "run_process.h"
 
 namespace {

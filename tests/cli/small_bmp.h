@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/bmp_builder.h"
+#include "support/bmp_builder.h"
 
 using bmp_builder::Bgr;
 

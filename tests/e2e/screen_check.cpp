@@ -35,12 +35,13 @@
 #include <string>
 #include <vector>
 
-#include "histogram.h"
-#include "histogram_scale.h"
-#include "line_pixels.h"
-#include "metrics.h"
-#include "picture.h"
-#include "../ui/bmp24_file.h"
+#include "desktop/histogram.h"
+#include "desktop/histogram_scale.h"
+#include "desktop/line_pixels.h"
+#include "desktop/metrics.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
+#include "ui/bmp24_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "../core/bmp_builder.h"
+#include "support/bmp_builder.h"
 
 // Writes a bottom-up 24-bit bitmap file whose pixel (x, y), y from the top,
 // is colour(x, y).

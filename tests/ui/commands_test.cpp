@@ -31,7 +31,8 @@
 #include "OpenPictureDialog.h"
 #include "UMain.h"
 #include "UnitHist.h"
-#include "picture.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
 #include "ui_fixtures.h"
 
 namespace {

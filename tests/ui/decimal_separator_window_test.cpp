@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../locale/compiled_locale.h"
+#include "locale/compiled_locale.h"
 #include "MessageBoxes.h"
 #include "OpenPictureDialog.h"
 #include "UMain.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "UnitHist.h"
-#include "histogram.h"
-#include "picture.h"
+#include "desktop/histogram.h"
+#include "desktop/picture.h"
 #include "ui_fixtures.h"
 
 namespace {

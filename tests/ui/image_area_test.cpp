@@ -8,8 +8,9 @@
 
 #include "BitmapImage.h"
 #include "ImageArea.h"
-#include "bitmap.h"
-#include "picture.h"
+#include "desktop/bitmap.h"
+#include "desktop/picture.h"
+#include "formats/picture_loader.h"
 #include "ui_fixtures.h"
 
 namespace {

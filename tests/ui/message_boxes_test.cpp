@@ -18,7 +18,7 @@
 
 #include "Application.h"
 #include "MessageBoxes.h"
-#include "error.h"
+#include "system/error.h"
 #include "ui_fixtures.h"
 
 using ui_fixtures::ModalAnswer;

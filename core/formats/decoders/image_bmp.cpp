@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "bmp_reader.h"
-#include "error.h"
-#include "image_decoders.h"
-#include "image_reader.h"
-#include "input_file.h"
-#include "little_endian.h"
+#include "desktop/bmp_reader.h"
+#include "system/error.h"
+#include "formats/decoders/image_decoders.h"
+#include "formats/image_reader.h"
+#include "system/input_file.h"
+#include "system/little_endian.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image.h"
+#include "formats/image.h"
 
 Image DecodeBmp(std::span<const uint8_t> bytes, const ImageLimits& limits);
 Image DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits);

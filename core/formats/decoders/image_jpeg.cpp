@@ -10,9 +10,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "error.h"
-#include "image_decoders.h"
-#include "jpeg_errors.h"
+#include "system/error.h"
+#include "formats/decoders/image_decoders.h"
+#include "formats/jpeg_errors.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 // inflated by libdeflate and unfiltered by png_inflate.h, in about half
 // the time libspng takes inflating row by row; a file it does not take
 // cleanly goes on to libspng, whose picture or message it gets.
-#include "image_png.h"
+#include "formats/decoders/image_png.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,10 +23,10 @@
 
 #include <spng.h>
 
-#include "error.h"
-#include "image_decoders.h"
-#include "png_chunks.h"
-#include "png_inflate.h"
+#include "system/error.h"
+#include "formats/decoders/image_decoders.h"
+#include "formats/decoders/png_chunks.h"
+#include "formats/decoders/png_inflate.h"
 
 namespace {
 

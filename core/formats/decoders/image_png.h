@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "image.h"
-#include "png_inflate.h"
+#include "formats/image.h"
+#include "formats/decoders/png_inflate.h"
 
 // libspng alone, every file: the reference the inflated rows must equal.
 Image DecodePngWithLibspng(std::span<const uint8_t> bytes, const ImageLimits& limits);

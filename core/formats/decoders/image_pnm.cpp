@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "error.h"
-#include "image_decoders.h"
+#include "system/error.h"
+#include "formats/decoders/image_decoders.h"
 
 namespace {
 

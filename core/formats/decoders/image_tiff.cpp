@@ -16,8 +16,8 @@
 
 #include <tiffio.h>
 
-#include "error.h"
-#include "image_decoders.h"
+#include "system/error.h"
+#include "formats/decoders/image_decoders.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "png_chunks.h"
+#include "formats/decoders/png_chunks.h"
 
 #include <cstdio>
 #include <limits>
 #include <string>
 
-#include "error.h"
+#include "system/error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "png_inflate.h"
+#include "formats/decoders/png_inflate.h"
 
 #include <libdeflate.h>
 
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "error.h"
+#include "system/error.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <span>
 
-#include "png_chunks.h"
+#include "formats/decoders/png_chunks.h"
 
 // Whether InflatePngRows takes pictures of this header (tRNS aside: a
 // colour key is the caller's to leave out).

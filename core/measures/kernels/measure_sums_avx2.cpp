@@ -1,6 +1,6 @@
 // measure's sums for processors with AVX2 (core/CMakeLists.txt sets the
 // flags for this file alone); used only on processors that have it.
-#include "measure_sums_kernel.h"
+#include "measures/kernels/measure_sums_kernel.h"
 
 namespace measure_detail {
 #if defined(CITRA_AVX2_KERNELS)

@@ -1,5 +1,5 @@
 // measure's sums for any processor.
-#include "measure_sums_kernel.h"
+#include "measures/kernels/measure_sums_kernel.h"
 
 namespace measure_detail {
 

@@ -5,8 +5,8 @@
 // them, at half this speed.
 #include <immintrin.h>
 
-#include "sample_differences_builds.h"
-#include "sample_differences_kernel.h"
+#include "measures/kernels/sample_differences_builds.h"
+#include "measures/kernels/sample_differences_kernel.h"
 
 namespace difference_detail {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sample_differences.h"
+#include "measures/sample_differences.h"
 
 namespace difference_detail {
 void TallyGeneric(const uint8_t* a, const uint8_t* b, size_t n, int channels, SampleDifferences& out);

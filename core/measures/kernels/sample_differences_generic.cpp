@@ -1,5 +1,5 @@
-#include "sample_differences_builds.h"
-#include "sample_differences_kernel.h"
+#include "measures/kernels/sample_differences_builds.h"
+#include "measures/kernels/sample_differences_kernel.h"
 
 namespace difference_detail {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sample_differences.h"
+#include "measures/sample_differences.h"
 
 namespace {
 

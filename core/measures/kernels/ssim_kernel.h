@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "ssim_job.h"
+#include "measures/kernels/ssim_job.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The same loops as ssim_kernel_generic.cpp, built with AVX2 and FMA
 // (core/CMakeLists.txt sets the flags for this file alone); used only on
 // processors that have both.
-#include "ssim_kernel.h"
+#include "measures/kernels/ssim_kernel.h"
 
 namespace ssim_detail {
 

@@ -1,4 +1,4 @@
-#include "ssim_kernel.h"
+#include "measures/kernels/ssim_kernel.h"
 
 namespace ssim_detail {
 
