@@ -15,6 +15,7 @@
 #include "system/platform_error.h"
 #include "support/scratch_dir.h"
 #include "measures/stream_compare.h"
+#include "formats/formats.h"
 #include "formats/picture_loader.h"
 
 #ifndef CITRA_BMPSUITE_DIR
