@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "summary_stats.h"
+
 namespace {
 
 // The overall figures a block summarises, in MeasureColumns' order, and
@@ -34,26 +36,16 @@ bool Succeeded(const MeasureResult& r) { return !r.error && r.metrics; }
 }  // namespace
 
 MetricStats SummarizeMetric(std::string metric, std::vector<double> values, size_t infinite) {
+    const SeriesStats stats = ComputeSeriesStats(std::move(values));
     MetricStats s;
     s.metric = std::move(metric);
     s.infinite = infinite;
-    s.count = values.size();
-    if (values.empty()) return s;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    s.min = values.front();
-    s.max = values.back();
-    s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    double sum = 0;
-    for (const double v : values) sum += v;
-    s.mean = sum / static_cast<double>(n);
-    if (n >= 2) {
-        // Two passes: the deviations from the mean (sum of squares minus the
-        // square of the sum loses everything on large, near-equal values).
-        double squares = 0;
-        for (const double v : values) squares += (v - s.mean) * (v - s.mean);
-        s.sd = std::sqrt(squares / static_cast<double>(n - 1));
-    }
+    s.count = stats.count;
+    s.mean = stats.mean;
+    s.sd = stats.sampleStddev;
+    s.median = stats.median;
+    s.min = stats.min;
+    s.max = stats.max;
     return s;
 }
 
