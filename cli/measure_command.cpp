@@ -4,82 +4,69 @@
 #include <string>
 #include <vector>
 
+#include "batch_command.h"
 #include "decimal_separator.h"
-#include "exit_codes.h"
 #include "measure_output.h"
+#include "measure_pairs.h"
 #include "measure_summary.h"
 #include "measure_summary_output.h"
-#include "pair_batch.h"
-#include "texts.h"
-#include "whole_file.h"
 
 namespace {
 
 // Writes each result as it comes: a JSON or CSV line at once (CSV: the
-// header first), or the text table once every row is known.
+// header first), or the text table once every row is known; with --summary
+// the summary per group.
 class MeasureWriter {
 public:
-    MeasureWriter(OutputFormat format, bool detect, std::ostream& out) : format_(format), detect_(detect), out_(out) {
-        if (format_ == OutputFormat::Csv) Line(MeasureCsvHeader(detect_));
+    using Result = MeasureResult;
+    static constexpr bool kStreams = true;
+    static constexpr bool kSummaryFileFirst = true;
+    static constexpr bool kWholeOrNothing = false;
+
+    MeasureWriter(const Options& options, std::ostream& out) : options_(options), out_(out) {}
+
+    bool Open(std::ostream&) {
+        if (options_.format == OutputFormat::Csv) Line(MeasureCsvHeader(options_.detect));
+        return true;
     }
-    void Write(const MeasureResult& result) {
-        switch (format_) {
-        case OutputFormat::Json: Line(MeasureJson(result, detect_)); break;
-        case OutputFormat::Csv: Line(MeasureCsv(result, detect_)); break;
+    bool Write(const MeasureResult& result) {
+        if (options_.summary) summary_.Add(result);
+        switch (options_.format) {
+        case OutputFormat::Json: Line(MeasureJson(result, options_.detect)); break;
+        case OutputFormat::Csv: Line(MeasureCsv(result, options_.detect)); break;
         case OutputFormat::Text: rows_.push_back(result); break;
         }
+        return !result.error;
     }
     // Writes the text table; true when there was one.
-    bool Finish(std::string_view decimalSeparator) {
+    bool Finish() {
         const bool table = !rows_.empty();
-        if (table) out_ << MeasureText(rows_, decimalSeparator, detect_) << std::flush;
+        if (table) out_ << MeasureText(rows_, UserDecimalSeparator(), options_.detect) << std::flush;
         rows_.clear();
         return table;
+    }
+    std::optional<std::string> Summary() const {
+        if (!options_.summary) return std::nullopt;
+        const std::vector<GroupSummary> groups = summary_.Build();
+        switch (options_.format) {
+        case OutputFormat::Json: return MeasureSummaryJson(groups) + "\n";
+        case OutputFormat::Csv: return MeasureSummaryCsv(groups);
+        case OutputFormat::Text: break;
+        }
+        return MeasureSummaryText(groups, SummarySeparator(options_));
     }
 
 private:
     void Line(const std::string& text) { out_ << text << '\n' << std::flush; }
-    OutputFormat format_;
-    bool detect_;
+    const Options& options_;
     std::ostream& out_;
     std::vector<MeasureResult> rows_;
+    MeasureSummaryBuilder summary_;
 };
-
-std::string RenderSummary(const Options& options, const std::vector<GroupSummary>& groups) {
-    switch (options.format) {
-    case OutputFormat::Json: return MeasureSummaryJson(groups) + "\n";
-    case OutputFormat::Csv: return MeasureSummaryCsv(groups);
-    case OutputFormat::Text: break;
-    }
-    return MeasureSummaryText(groups, SummarySeparator(options));
-}
 
 }  // namespace
 
-int RunMeasure(const Options& options, const PairListing& listing, std::ostream& out, std::ostream& err,
-               Terminals terminals) {
-    // The summary's file is checked before any pair is measured.
-    std::optional<PendingFile> summaryFile;
-    if (!OpenSummaryFile(options, summaryFile, err)) return kExitFailure;
-    const std::vector<ListedPair>& pairs = listing.pairs;
-    MeasureWriter writer(options.format, options.detect, out);
-    PairBatch batch(options, pairs.size(), out, err, terminals);
-    // Several pairs at once each take one thread.
-    const MeasureOptions measure{!options.noSsim, batch.ThreadsPerPair()};
-    MeasureSummaryBuilder summary;
-    RunPairList<MeasureResult>(
-        pairs.size(),
-        [&](size_t index, StreamBuffers&) { return MeasureListedPair(pairs[index], measure, options.detect); },
-        batch.Settings(), batch.Callbacks<MeasureResult>([&](const MeasureResult& result) {
-            if (options.summary) summary.Add(result);
-            writer.Write(result);
-            return !result.error;
-        }));
-    batch.Done();
-    const bool table = writer.Finish(UserDecimalSeparator());
-    bool summaryWritten = true;
-    if (options.summary && !batch.OutputLost())
-        summaryWritten = PutSummary(options, RenderSummary(options, summary.Build()), table,
-                                    summaryFile ? &*summaryFile : nullptr, out, err);
-    return batch.ExitCode(summaryWritten);
+int RunMeasure(const Options& options, std::ostream& out, std::ostream& err, Terminals terminals) {
+    MeasureWriter writer(options, out);
+    return RunBatchCommand(options, MeasureJob(!options.noSsim, options.detect), writer, out, err, terminals);
 }

@@ -31,15 +31,17 @@ std::vector<std::string> OutputFiles(const Options& options) {
 }
 
 std::vector<std::string> InputFiles(const Options& options, const PairListing* listing) {
+    return InputFiles(options, listing ? std::span<const ListedPair>(listing->pairs) : std::span<const ListedPair>());
+}
+
+std::vector<std::string> InputFiles(const Options& options, std::span<const ListedPair> pairs) {
     std::vector<std::string> inputs = options.files;
     if (!options.pairsFile.empty()) inputs.push_back(options.pairsFile);
-    if (listing) {
-        // One original against many files names it in every pair.
-        std::unordered_set<std::string> seen(inputs.begin(), inputs.end());
-        for (const ListedPair& pair : listing->pairs)
-            for (const std::string* path : {&pair.original, &pair.manipulated})
-                if (seen.insert(*path).second) inputs.push_back(*path);
-    }
+    // One original against many files names it in every pair.
+    std::unordered_set<std::string> seen(inputs.begin(), inputs.end());
+    for (const ListedPair& pair : pairs)
+        for (const std::string* path : {&pair.original, &pair.manipulated})
+            if (seen.insert(*path).second) inputs.push_back(*path);
     return inputs;
 }
 
@@ -63,9 +65,14 @@ std::optional<OutputInput> OutputAmongInputs(std::span<const std::string> output
 }
 
 bool RefuseOutputAmongInputs(const Options& options, const PairListing* listing, std::ostream& err) {
+    return RefuseOutputAmongInputs(
+        options, listing ? std::span<const ListedPair>(listing->pairs) : std::span<const ListedPair>(), err);
+}
+
+bool RefuseOutputAmongInputs(const Options& options, std::span<const ListedPair> pairs, std::ostream& err) {
     const std::vector<std::string> outputs = OutputFiles(options);
     if (outputs.empty()) return false;
-    const auto same = OutputAmongInputs(outputs, InputFiles(options, listing));
+    const auto same = OutputAmongInputs(outputs, InputFiles(options, pairs));
     if (!same) return false;
     err << text::OutputIsInput(same->output, same->input) << std::flush;
     return true;

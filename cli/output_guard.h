@@ -17,6 +17,7 @@ std::vector<std::string> OutputFiles(const Options& options);
 // The files a run reads: its operands, every file of its pairs (those found
 // in folders too) and the pairs file.
 std::vector<std::string> InputFiles(const Options& options, const PairListing* listing);
+std::vector<std::string> InputFiles(const Options& options, std::span<const ListedPair> pairs);
 
 struct OutputInput {
     std::string output;
@@ -33,3 +34,5 @@ std::optional<OutputInput> OutputAmongInputs(std::span<const std::string> output
 // and the run is to end with status 1 before doing anything. `listing`:
 // the pairs of compare, measure and report (null for the other commands).
 bool RefuseOutputAmongInputs(const Options& options, const PairListing* listing, std::ostream& err);
+// The same for the pairs of a batch command (its images as pairs of one file).
+bool RefuseOutputAmongInputs(const Options& options, std::span<const ListedPair> pairs, std::ostream& err);

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "attempt.h"
+#include "batch_command.h"
 #include "decoded_pairs.h"
 #include "drawing/difference_maps.h"
 #include "system/error.h"
@@ -102,55 +103,66 @@ ReportPair ReportOnePair(const ListedPair& listed, StreamBuffers& buffers, unsig
 
 }  // namespace
 
-int RunReport(const Options& options, const PairListing& listing, std::span<const std::string> arguments,
-              std::ostream& out, std::ostream& err, bool showProgress, bool sharesTerminal) {
-    const std::vector<ListedPair>& pairs = listing.pairs;
-    PendingFile file(options.output);
-    if (const auto reason = file.Open()) {
-        err << text::CannotWriteFile(options.output, *reason) << std::flush;
-        return kExitFailure;
+namespace {
+
+// Collects the pairs and writes the HTML file whole at the end: a stopped
+// run leaves nothing under its name.
+class ReportWriter {
+public:
+    using Result = ReportPair;
+    static constexpr bool kStreams = false;
+    static constexpr bool kSummaryFileFirst = false;
+    static constexpr bool kWholeOrNothing = true;
+
+    ReportWriter(const Options& options, std::span<const std::string> arguments)
+        : output_(options.output), file_(options.output) {
+        run_.detect = options.detect;
+        run_.threads = options.jobs != 0 ? options.jobs : DefaultWorkerCount();
+        run_.arguments.assign(arguments.begin(), arguments.end());
     }
-    const unsigned jobs = options.jobs != 0 ? options.jobs : DefaultWorkerCount();
-    // Several pairs: one thread each, on the workers; a single one: all of them.
-    const unsigned threads = pairs.size() > 1 ? 1u : jobs;
-    ProgressBar progress(err, showProgress, pairs.size(), sharesTerminal);
-    const InterruptFlag interrupt;
-    ReportRun run;
-    run.detect = options.detect;
-    run.threads = jobs;
-    run.arguments.assign(arguments.begin(), arguments.end());
-    run.version = VersionText();
-    while (!run.version.empty() && run.version.back() == '\n') run.version.pop_back();
-    run.created = IsoUtc(std::time(nullptr));
-    MeasureSummaryBuilder summary;
-    size_t failed = 0;
-    PairRunSettings settings;
-    settings.jobs = jobs;
-    settings.stop = &interrupt.Raised();
-    const PairRunCallbacksOf<ReportPair> callbacks{
-        [&](const ReportPair& pair) {
-            if (pair.measure.error) ++failed;
-            summary.Add(pair.measure);
-            run.pairs.push_back(pair);
-        },
-        [&](size_t finished) { progress.Update(finished); }};
-    const PairRunEnd end = RunPairList<ReportPair>(
-        pairs.size(),
-        [&](size_t index, StreamBuffers& buffers) {
-            return ReportOnePair(pairs[index], buffers, threads, options.detect);
-        },
-        settings, callbacks);
-    if (end == PairRunEnd::Stopped || interrupt.Raised().load()) {
-        progress.Erase();
-        return interrupt.ExitCode();
+
+    bool Open(std::ostream& err) {
+        if (const auto reason = file_.Open()) {
+            err << text::CannotWriteFile(output_, *reason) << std::flush;
+            return false;
+        }
+        run_.version = VersionText();
+        while (!run_.version.empty() && run_.version.back() == '\n') run_.version.pop_back();
+        run_.created = IsoUtc(std::time(nullptr));
+        return true;
     }
-    progress.Erase();
-    run.summary = summary.Build();
-    if (interrupt.Raised().load()) return interrupt.ExitCode();
-    if (const auto reason = file.Commit(ReportHtml(run))) {
-        err << text::CannotWriteFile(options.output, *reason) << std::flush;
-        return kExitFailure;
+    bool Write(const ReportPair& pair) {
+        if (pair.measure.error) ++failed_;
+        summary_.Add(pair.measure);
+        run_.pairs.push_back(pair);
+        return !pair.measure.error;
     }
-    out << text::ReportWritten(options.output, run.pairs.size(), failed) << '\n';
-    return failed == 0 ? kExitSuccess : kExitFailure;
+    bool Commit(std::ostream& out, std::ostream& err) {
+        run_.summary = summary_.Build();
+        if (const auto reason = file_.Commit(ReportHtml(run_))) {
+            err << text::CannotWriteFile(output_, *reason) << std::flush;
+            return false;
+        }
+        out << text::ReportWritten(output_, run_.pairs.size(), failed_) << '\n';
+        return true;
+    }
+
+private:
+    std::string output_;
+    PendingFile file_;
+    ReportRun run_;
+    MeasureSummaryBuilder summary_;
+    size_t failed_ = 0;
+};
+
+}  // namespace
+
+int RunReport(const Options& options, std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+              Terminals terminals) {
+    const bool detect = options.detect;
+    const ItemJob<ListedPair, ReportPair> job{[detect](const ListedPair& pair, unsigned threads, StreamBuffers& buffers) {
+        return ReportOnePair(pair, buffers, threads, detect);
+    }};
+    ReportWriter writer(options, arguments);
+    return RunBatchCommand(options, job, writer, out, err, terminals);
 }

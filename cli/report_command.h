@@ -5,11 +5,12 @@
 #include <string>
 
 #include "options.h"
-#include "pair_list.h"
+#include "run.h"
 
 // Returns the exit code: 0 written and every pair succeeded, 1 a pair
 // failed (it is a row with its message) or the report could not be written
 // (nothing is left under its name then), 128 + the signal when stopped (130 Ctrl+C).
-// `listing`: the pairs of the operands, listed as compare lists them.
-int RunReport(const Options& options, const PairListing& listing, std::span<const std::string> arguments,
-              std::ostream& out, std::ostream& err, bool showProgress, bool sharesTerminal);
+// The pairs: the operands, listed as compare lists them. `arguments`: the
+// command line, shown in the report.
+int RunReport(const Options& options, std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+              Terminals terminals);

@@ -1,6 +1,8 @@
 #include "run.h"
 
-#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "analysis.h"
 #include "detect_command.h"
@@ -14,17 +16,12 @@
 #include "pair_list.h"
 #include "options.h"
 #include "output_guard.h"
-#include "pair_batch.h"
+#include "batch_command.h"
 #include "result_writer.h"
 #include "summary.h"
 #include "texts.h"
 
 namespace {
-
-int UsageError(std::ostream& err, const std::string& message) {
-    err << text::kMessagePrefix << message << "\n" << UsageText() << text::kTryHelp << std::flush;
-    return kExitUsage;
-}
 
 // Each command reports whether every file or pair succeeded. Once the output
 // is lost no further file is read.
@@ -45,56 +42,55 @@ bool RunHistogram(const std::string& path, ResultWriter& writer) {
     return !result.error;
 }
 
-// Outcome of a run: the command's exit code unless the output was lost.
-// A reader that went away (EPIPE) ends the run quietly, as for any pipeline
-// whose reader has seen enough; any other loss is said on standard error.
-int Finished(int exitCode, std::ostream& out, std::ostream& err) {
-    out.flush();
-    const int lost = OutputError(out);
-    if (lost == 0) return exitCode;
-    if (lost != EPIPE) err << text::CannotWriteOutput(lost) << std::flush;
-    return kExitFailure;
-}
+// compare's writer: the results as text, JSON or CSV (result_writer.h)
+// and the run's summary, after the text table (always), as the last JSON
+// line, on standard error beside CSV, or in a file of its own (written
+// after the run: its name is not taken before any work).
+class CompareWriter {
+public:
+    using Result = PairResult;
+    static constexpr bool kStreams = true;
+    static constexpr bool kSummaryFileFirst = false;
+    static constexpr bool kWholeOrNothing = false;
 
-// The summary of the pairs written, where the options say: after the text
-// table (by default), as the last JSON line, on standard error beside CSV,
-// or in a file of its own. False when the file could not be written.
-bool WriteSummary(const Options& options, const RunSummary& summary, bool tableWritten, std::ostream& out,
-                  std::ostream& err) {
-    std::string rendered;
-    switch (options.format) {
-    case OutputFormat::Json: rendered = SummaryJson(summary) + "\n"; break;
-    case OutputFormat::Csv: rendered = SummaryCsv(summary); break;
-    case OutputFormat::Text: rendered = SummaryText(summary, SummarySeparator(options)); break;
+    CompareWriter(const Options& options, std::ostream& out) : options_(options), out_(out) {}
+
+    bool Open(std::ostream&) {
+        writer_ = MakeResultWriter(options_.format, out_, UserDecimalSeparator());  // CSV: the header
+        return true;
     }
-    return PutSummary(options, rendered, tableWritten, nullptr, out, err);
-}
+    bool Write(const PairResult& result) {
+        summary_.Add(result);
+        writer_->Write(result);
+        return !result.error;
+    }
+    // True when the summary follows a table (there were pairs).
+    bool Finish() {
+        writer_->Finish();
+        totals_ = summary_.Build();
+        return totals_.pairs > 0;
+    }
+    std::optional<std::string> Summary() const {
+        if (!options_.summary && options_.format != OutputFormat::Text) return std::nullopt;
+        switch (options_.format) {
+        case OutputFormat::Json: return SummaryJson(totals_) + "\n";
+        case OutputFormat::Csv: return SummaryCsv(totals_);
+        case OutputFormat::Text: break;
+        }
+        return SummaryText(totals_, SummarySeparator(options_));
+    }
+
+private:
+    const Options& options_;
+    std::ostream& out_;
+    std::unique_ptr<ResultWriter> writer_;
+    SummaryBuilder summary_;
+    RunSummary totals_;
+};
 
 int RunCompare(const Options& options, std::ostream& out, std::ostream& err, Terminals terminals) {
-    PairListing listing = ListPairs(options.files);
-    if (listing.usageError) return UsageError(err, *listing.usageError);
-    // Every share's inputs: the shares of a job array run side by side.
-    if (RefuseOutputAmongInputs(options, &listing, err)) return kExitFailure;
-    KeepShare(listing.pairs, options.shard);
-
-    const auto writer = MakeResultWriter(options.format, out, UserDecimalSeparator());
-    PairBatch batch(options, listing.pairs.size(), out, err, terminals);
-    PairRunSettings settings = batch.Settings();
-    // Several pairs at once each take one thread for their SSIM.
-    settings.standard = StandardOptions{options.ssim, batch.ThreadsPerPair()};
-    SummaryBuilder summary;
-    RunPairs(listing, settings, batch.Callbacks<PairResult>([&](const PairResult& result) {
-                 summary.Add(result);
-                 writer->Write(result);
-                 return !result.error;
-             }));
-    batch.Done();
-    writer->Finish();
-    const RunSummary totals = summary.Build();
-    bool summaryWritten = true;
-    if ((options.summary || options.format == OutputFormat::Text) && !batch.OutputLost())
-        summaryWritten = WriteSummary(options, totals, totals.pairs > 0, out, err);
-    return Finished(batch.ExitCode(summaryWritten), out, err);
+    CompareWriter writer(options, out);
+    return RunBatchCommand(options, CompareJob{options.ssim}, writer, out, err, terminals);
 }
 
 }  // namespace
@@ -109,45 +105,14 @@ int RunCitra(std::span<const std::string> args, std::ostream& out, std::ostream&
 
     const Options& options = parsed.options;
     if (options.command == Command::Compare) return RunCompare(options, out, err, terminals);
-    if (options.command == Command::Measure) {
-        PairListing listing = options.pairsFile.empty() ? ListPairs(options.files) : ListPairsFromFile(options.pairsFile);
-        if (listing.usageError) return UsageError(err, *listing.usageError);
-        if (listing.readError) {
-            err << text::kMessagePrefix << *listing.readError << '\n' << std::flush;
-            return Finished(kExitFailure, out, err);
-        }
-        if (RefuseOutputAmongInputs(options, &listing, err)) return kExitFailure;
-        KeepShare(listing.pairs, options.shard);
-        return Finished(RunMeasure(options, listing, out, err, terminals), out, err);
-    }
-    if (options.command == Command::Detect) {
-        ImageListing images = options.pairsFile.empty() ? ListImageOperands(options.files)
-                                                        : ListImagesOfPairsFile(options.pairsFile);
-        if (images.readError) {
-            err << text::kMessagePrefix << *images.readError << '\n' << std::flush;
-            return Finished(kExitFailure, out, err);
-        }
-        // The output guard takes pairs: each image stands as one.
-        PairListing inputs;
-        for (const ListedImage& image : images.images) inputs.pairs.push_back({image.path, image.path, std::nullopt});
-        if (RefuseOutputAmongInputs(options, &inputs, err)) return kExitFailure;
-        KeepShare(images.images, options.shard);
-        return Finished(RunDetect(options, images, out, err, terminals), out, err);
-    }
+    if (options.command == Command::Measure) return RunMeasure(options, out, err, terminals);
+    if (options.command == Command::Detect) return RunDetect(options, out, err, terminals);
+    if (options.command == Command::Report) return RunReport(options, args, out, err, terminals);
     if ((options.command == Command::Diff || IsHistogramTable(options)) &&
         RefuseOutputAmongInputs(options, nullptr, err))
         return kExitFailure;
     if (options.command == Command::Diff) return Finished(RunDiff(options, out, err), out, err);
     if (IsHistogramTable(options)) return Finished(RunHistogramTable(options, out, err), out, err);
-    if (options.command == Command::Report) {
-        const PairListing listing = ListPairs(options.files);
-        if (listing.usageError) return UsageError(err, *listing.usageError);
-        if (RefuseOutputAmongInputs(options, &listing, err)) return kExitFailure;
-        const bool showProgress = options.progress == ProgressMode::On ||
-                                  (options.progress == ProgressMode::Auto && terminals.err);
-        return Finished(RunReport(options, listing, args, out, err, showProgress, terminals.out && terminals.err),
-                        out, err);
-    }
     const auto writer = MakeResultWriter(options.format, out, UserDecimalSeparator());
     bool allOk = false;
     switch (options.command) {

@@ -1,12 +1,8 @@
 #include "shard.h"
 
-namespace {
-
-// floor(count * k / n) without overflow for any count (k <= n <= kMaxShards).
-size_t ShareStart(size_t count, size_t k, size_t n) { return count / n * k + count % n * k / n; }
-
-}  // namespace
+#include "batch.h"
 
 IndexRange ShardRange(size_t count, const Shard& shard) {
-    return {ShareStart(count, shard.index - 1, shard.count), ShareStart(count, shard.index, shard.count)};
+    const ItemRange range = ShareOf(count, shard.index, shard.count);
+    return {range.begin, range.end};
 }

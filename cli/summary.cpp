@@ -1,11 +1,12 @@
 #include "summary.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "csv_output.h"
 #include "json.h"
+#include "summary_stats.h"
 #include "text_table.h"
 #include "texts.h"
 
@@ -32,29 +33,20 @@ std::string TextValue(double value, std::string_view decimalSeparator) {
 }  // namespace
 
 MetricSummary SummarizeValues(const char* key, const char* label, std::vector<double> values) {
+    const SeriesStats stats = ComputeSeriesStats(std::move(values));
     MetricSummary m;
     m.key = key;
     m.label = label;
-    m.count = values.size();
-    if (values.empty()) {
+    m.count = stats.count;
+    if (stats.count == 0) {
         m.mean = m.median = m.min = m.max = kNaN;
         return m;
     }
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    m.min = values.front();
-    m.max = values.back();
-    m.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    double sum = 0;
-    for (double v : values) sum += v;
-    m.mean = sum / static_cast<double>(n);
-    if (n >= 2) {
-        // Two passes: the deviations from the mean, not sum of squares minus
-        // square of sums, which loses everything on large near-equal values.
-        double squares = 0;
-        for (double v : values) squares += (v - m.mean) * (v - m.mean);
-        m.sampleStddev = std::sqrt(squares / static_cast<double>(n - 1));
-    }
+    m.mean = stats.mean;
+    m.median = stats.median;
+    m.min = stats.min;
+    m.max = stats.max;
+    m.sampleStddev = stats.sampleStddev;
     return m;
 }
 

@@ -143,6 +143,14 @@ DetectResult DetectListedImage(const ListedImage& listed, const DetectOptions& o
     return std::move(*result);
 }
 
+ItemJob<ListedImage, DetectResult> DetectJob() {
+    return {[](const ListedImage& image, unsigned threads, StreamBuffers&) {
+        DetectOptions options;
+        options.threads = threads;
+        return DetectListedImage(image, options);
+    }};
+}
+
 DetectOverall OverallOf(const DetectResult& r) {
     return {MeanOf(r, [](const ChannelDetection& c) { return c.rs.clamped; }),
             MeanOf(r, [](const ChannelDetection& c) { return c.spa.clamped; }),

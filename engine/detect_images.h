@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "detect/detect.h"
+#include "batch.h"
 
 // One image of a run and the group it is summarised in.
 struct ListedImage {
@@ -52,6 +53,9 @@ DetectResult DetectDecodedImage(const ImageView& image, std::string path, std::s
 // Reads the file (ReadImage, every format of the table) and runs the
 // estimators; every failure names the file.
 DetectResult DetectListedImage(const ListedImage& image, const DetectOptions& options);
+
+// detect's job: DetectListedImage on each image (a single image's channels side by side).
+ItemJob<ListedImage, DetectResult> DetectJob();
 
 // The image's overall estimates: the mean over its colour channels of each
 // clamped estimate (chi2_p: of the whole channel's probability), none

@@ -63,6 +63,12 @@ MeasureResult MeasureListedPair(const ListedPair& pair, const MeasureOptions& op
     return result;
 }
 
+ItemJob<ListedPair, MeasureResult> MeasureJob(bool ssim, bool detect) {
+    return {[ssim, detect](const ListedPair& pair, unsigned threads, StreamBuffers&) {
+        return MeasureListedPair(pair, MeasureOptions{ssim, threads}, detect);
+    }};
+}
+
 const std::vector<std::string>& MeasureDetectColumns() {
     static const std::vector<std::string> columns = [] {
         std::vector<std::string> out;

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "batch.h"
 #include "detect_images.h"
 #include "measures/measure.h"
 #include "pair_list.h"
@@ -32,6 +33,9 @@ struct MeasureResult {
 // measures them; a file that fails or a refused pair gives a failed result.
 // With `detect`, also the overall LSB estimates of both images.
 MeasureResult MeasureListedPair(const ListedPair& pair, const MeasureOptions& options, bool detect = false);
+
+// measure's job: MeasureListedPair on each pair, with SSIM unless `ssim` is false.
+ItemJob<ListedPair, MeasureResult> MeasureJob(bool ssim, bool detect);
 
 // The overall LSB estimates of both images of a pair (none where an image
 // is not 8 bits).

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "summary_stats.h"
+
 namespace {
 
 // The overall figures a block summarises, in MeasureColumns' order, and
@@ -34,38 +36,29 @@ bool Succeeded(const MeasureResult& r) { return !r.error && r.metrics; }
 }  // namespace
 
 MetricStats SummarizeMetric(std::string metric, std::vector<double> values, size_t infinite) {
+    const SeriesStats stats = ComputeSeriesStats(std::move(values));
     MetricStats s;
     s.metric = std::move(metric);
     s.infinite = infinite;
-    s.count = values.size();
-    if (values.empty()) return s;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    s.min = values.front();
-    s.max = values.back();
-    s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    double sum = 0;
-    for (const double v : values) sum += v;
-    s.mean = sum / static_cast<double>(n);
-    if (n >= 2) {
-        // Two passes: the deviations from the mean (sum of squares minus the
-        // square of the sum loses everything on large, near-equal values).
-        double squares = 0;
-        for (const double v : values) squares += (v - s.mean) * (v - s.mean);
-        s.sd = std::sqrt(squares / static_cast<double>(n - 1));
-    }
+    s.count = stats.count;
+    s.mean = stats.mean;
+    s.sd = stats.sampleStddev;
+    s.median = stats.median;
+    s.min = stats.min;
+    s.max = stats.max;
     return s;
 }
 
 void MeasureSummaryBuilder::Add(const MeasureResult& result) { results_.push_back(result); }
 
-std::vector<GroupSummary> MeasureSummaryBuilder::Build() const {
-    // measure --detect: the estimates of both images, after the figures.
-    const bool detect = std::any_of(results_.begin(), results_.end(),
-                                    [](const MeasureResult& r) { return r.detection.has_value(); });
-    // Groups in first-seen order, each with its results in delivery order.
-    std::vector<std::pair<std::string, std::vector<const MeasureResult*>>> groups;
-    for (const MeasureResult& r : results_) {
+namespace {
+
+using Members = std::vector<const MeasureResult*>;
+
+// Groups in first-seen order, each with its results in delivery order.
+std::vector<std::pair<std::string, Members>> GroupsInOrder(const std::vector<MeasureResult>& results) {
+    std::vector<std::pair<std::string, Members>> groups;
+    for (const MeasureResult& r : results) {
         auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == r.group; });
         if (it == groups.end()) {
             groups.push_back({r.group, {}});
@@ -73,19 +66,61 @@ std::vector<GroupSummary> MeasureSummaryBuilder::Build() const {
         }
         it->second.push_back(&r);
     }
+    return groups;
+}
 
-    std::vector<GroupSummary> blocks;
-    for (const auto& [name, members] : groups) {
-        std::vector<uint32_t> peaks;
-        size_t failed = 0;
-        for (const MeasureResult* r : members) {
-            if (Succeeded(*r)) peaks.push_back(r->metrics->peak);
-            else ++failed;
+// The statistics of the overall figures; psnr's infinite values counted apart.
+void AddFigureStats(GroupSummary& block, const std::vector<const MeasureFigures*>& figures) {
+    for (const SummarisedFigure& figure : SummarisedFigures()) {
+        std::vector<double> values;
+        size_t infinite = 0;
+        for (const MeasureFigures* f : figures) {
+            const std::optional<double> v = figure.value(*f);
+            if (!v || std::isnan(*v)) continue;
+            if (std::isinf(*v)) ++infinite;
+            else values.push_back(*v);
         }
-        std::sort(peaks.begin(), peaks.end());
-        peaks.erase(std::unique(peaks.begin(), peaks.end()), peaks.end());
-        if (peaks.empty()) peaks.push_back(0);  // failed pairs only
+        block.metrics.push_back(SummarizeMetric(figure.key, std::move(values), infinite));
+    }
+}
 
+// measure --detect: the estimates of both images, after the figures.
+void AddDetectStats(GroupSummary& block, const Members& members) {
+    const std::vector<std::string>& keys = MeasureDetectColumns();
+    for (size_t k = 0; k < keys.size(); ++k) {
+        std::vector<double> values;
+        for (const MeasureResult* r : members) {
+            if (!Succeeded(*r) || r->metrics->peak != block.peak || !r->detection) continue;
+            const DetectOverall& o = k < 4 ? r->detection->stego : r->detection->cover;
+            const std::optional<double> v = std::array{o.rs, o.spa, o.ws, o.chi2P}[k % 4];
+            if (v) values.push_back(*v);
+        }
+        block.metrics.push_back(SummarizeMetric(keys[k], std::move(values)));
+    }
+}
+
+// The peaks of a group's measured pairs, in increasing order; 0 alone for a
+// group of failed pairs only.
+std::vector<uint32_t> PeaksOf(const Members& members) {
+    std::vector<uint32_t> peaks;
+    for (const MeasureResult* r : members)
+        if (Succeeded(*r)) peaks.push_back(r->metrics->peak);
+    std::sort(peaks.begin(), peaks.end());
+    peaks.erase(std::unique(peaks.begin(), peaks.end()), peaks.end());
+    if (peaks.empty()) peaks.push_back(0);
+    return peaks;
+}
+
+}  // namespace
+
+std::vector<GroupSummary> MeasureSummaryBuilder::Build() const {
+    const bool detect = std::any_of(results_.begin(), results_.end(),
+                                    [](const MeasureResult& r) { return r.detection.has_value(); });
+    std::vector<GroupSummary> blocks;
+    for (const auto& [name, members] : GroupsInOrder(results_)) {
+        const size_t failed = static_cast<size_t>(
+            std::count_if(members.begin(), members.end(), [](const MeasureResult* r) { return !Succeeded(*r); }));
+        const std::vector<uint32_t> peaks = PeaksOf(members);
         for (size_t p = 0; p < peaks.size(); ++p) {
             GroupSummary block;
             block.group = name;
@@ -100,30 +135,8 @@ std::vector<GroupSummary> MeasureSummaryBuilder::Build() const {
                 if (r->metrics->overall.identical) ++block.identical;
                 figures.push_back(&r->metrics->overall);
             }
-            for (const SummarisedFigure& figure : SummarisedFigures()) {
-                std::vector<double> values;
-                size_t infinite = 0;
-                for (const MeasureFigures* f : figures) {
-                    const std::optional<double> v = figure.value(*f);
-                    if (!v || std::isnan(*v)) continue;
-                    if (std::isinf(*v)) ++infinite;
-                    else values.push_back(*v);
-                }
-                block.metrics.push_back(SummarizeMetric(figure.key, std::move(values), infinite));
-            }
-            if (detect) {
-                const std::vector<std::string>& keys = MeasureDetectColumns();
-                for (size_t k = 0; k < keys.size(); ++k) {
-                    std::vector<double> values;
-                    for (const MeasureResult* r : members) {
-                        if (!Succeeded(*r) || r->metrics->peak != block.peak || !r->detection) continue;
-                        const DetectOverall& o = k < 4 ? r->detection->stego : r->detection->cover;
-                        const std::optional<double> v = std::array{o.rs, o.spa, o.ws, o.chi2P}[k % 4];
-                        if (v) values.push_back(*v);
-                    }
-                    block.metrics.push_back(SummarizeMetric(keys[k], std::move(values)));
-                }
-            }
+            AddFigureStats(block, figures);
+            if (detect) AddDetectStats(block, members);
             blocks.push_back(std::move(block));
         }
     }

@@ -17,12 +17,16 @@ template PairRunEnd RunPairList<MeasureResult>(size_t, const PairComputationOf<M
                                                const PairRunSettings&, const PairRunCallbacksOf<MeasureResult>&);
 
 PairRunEnd RunPairs(const PairListing& listing, const PairRunSettings& settings, const PairRunCallbacks& callbacks) {
-    const std::vector<ListedPair>& pairs = listing.pairs;
+    return RunPairs(listing.pairs, listing.study, settings, callbacks);
+}
+
+PairRunEnd RunPairs(const std::vector<ListedPair>& pairs, bool study, const PairRunSettings& settings,
+                    const PairRunCallbacks& callbacks) {
     // One original for several pairs of the desktop route is loaded once;
     // not at all for a single one, for a study (each pair its own
     // original), or for pairs the names alone send to the decoders.
     const size_t desktopPairs =
-        listing.study ? 0 : static_cast<size_t>(std::count_if(pairs.begin(), pairs.end(), [](const ListedPair& pair) {
+        study ? 0 : static_cast<size_t>(std::count_if(pairs.begin(), pairs.end(), [](const ListedPair& pair) {
             return !pair.error && RouteByNames(pair.original, pair.manipulated) == Route::Desktop;
         }));
     std::optional<BatchOriginal> original;

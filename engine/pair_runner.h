@@ -70,3 +70,6 @@ PairRunEnd RunPairList(size_t count, const std::type_identity_t<PairComputationO
 
 // The pairs of a listing, each compared by ComparePlannedPair.
 PairRunEnd RunPairs(const PairListing& listing, const PairRunSettings& settings, const PairRunCallbacks& callbacks);
+// The same for pairs listed otherwise; `study`: each pair has its own original.
+PairRunEnd RunPairs(const std::vector<ListedPair>& pairs, bool study, const PairRunSettings& settings,
+                    const PairRunCallbacks& callbacks);

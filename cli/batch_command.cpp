@@ -1,22 +1,46 @@
-#include "pair_batch.h"
+#include "batch_command.h"
 
+#include <cerrno>
+
+#include "checked_output.h"
 #include "decimal_separator.h"
 #include "exit_codes.h"
 #include "texts.h"
 #include "system/worker_count.h"
+#include "help.h"
 
-PairBatch::PairBatch(const Options& options, size_t pairCount, std::ostream& out, std::ostream& err,
-                     Terminals terminals)
+int UsageError(std::ostream& err, const std::string& message) {
+    err << text::kMessagePrefix << message << "\n" << UsageText() << text::kTryHelp << std::flush;
+    return kExitUsage;
+}
+
+int Finished(int exitCode, std::ostream& out, std::ostream& err) {
+    out.flush();
+    const int lost = OutputError(out);
+    if (lost == 0) return exitCode;
+    if (lost != EPIPE) err << text::CannotWriteOutput(lost) << std::flush;
+    return kExitFailure;
+}
+
+std::vector<ListedPair> GuardedPairs(const std::vector<ListedImage>& images) {
+    std::vector<ListedPair> pairs;
+    pairs.reserve(images.size());
+    for (const ListedImage& image : images) pairs.push_back({image.path, image.path, std::nullopt});
+    return pairs;
+}
+
+BatchRun::BatchRun(const Options& options, size_t itemCount, std::ostream& out, std::ostream& err,
+                   Terminals terminals, bool streams, const char* unit)
     : out_(out),
-      pairCount_(pairCount),
+      itemCount_(itemCount),
       jobs_(options.jobs != 0 ? options.jobs : DefaultWorkerCount()),
+      streams_(streams),
       progress_(err,
                 options.progress == ProgressMode::On || (options.progress == ProgressMode::Auto && terminals.err),
-                pairCount, terminals.out && terminals.err,
-                options.command == Command::Detect ? text::kImagesPerSecond : text::kPairsPerSecond),
-      outputLost_(!out) {}
+                itemCount, terminals.out && terminals.err, unit),
+      outputLost_(streams && !out) {}
 
-PairRunSettings PairBatch::Settings() const {
+PairRunSettings BatchRun::Settings() const {
     PairRunSettings settings;
     settings.jobs = jobs_;
     settings.stop = &interrupt_.Raised();
@@ -24,9 +48,9 @@ PairRunSettings PairBatch::Settings() const {
     return settings;
 }
 
-unsigned PairBatch::ThreadsPerPair() const { return pairCount_ > 1 ? 1u : jobs_; }
+unsigned BatchRun::ThreadsPerItem() const { return itemCount_ > 1 ? 1u : jobs_; }
 
-int PairBatch::ExitCode(bool summaryWritten) const {
+int BatchRun::ExitCode(bool summaryWritten) const {
     if (interrupt_.Raised().load()) return interrupt_.ExitCode();
     return allOk_ && summaryWritten ? kExitSuccess : kExitFailure;
 }
