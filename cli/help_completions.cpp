@@ -87,12 +87,13 @@ _citra() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev='' command='' operands='' option='' value='' prefix='' i word options
     (( COMP_CWORD > 0 )) && prev=${COMP_WORDS[COMP_CWORD-1]}
     # The command: the first word that is neither an option nor its value
-    # ("--mode=heat" may come as the three words --mode, = and heat).
+    # ("--mode=heat" may come as the three words --mode, = and heat); after
+    # "--" every word is an operand.
     for (( i = 1; i < COMP_CWORD; i++ )); do
         word=${COMP_WORDS[i]}
         if [[ -n $operands || $word != -?* ]]; then
-            command=$word
-            break
+            [[ -z $command ]] && command=$word
+            continue
         fi
         if [[ ${COMP_WORDS[i+1]} == = ]]; then
             (( i += 2 ))
@@ -150,8 +151,8 @@ commands=(
 for (( i = 2; i < CURRENT; i++ )); do
   word=${words[i]}
   if [[ -n $operands || $word != -?* ]]; then
-    command=$word
-    break
+    [[ -z $command ]] && command=$word
+    continue
   fi
   case $word in
     (--) operands=1 ;;

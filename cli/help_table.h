@@ -1,8 +1,11 @@
 #pragma once
-// The one table of what citra's help says: each command and each option
-// written once, with its forms, summary, description and examples. The
-// short help (citra --help), each command's help (citra help COMMAND) and
-// the manual page citra(1) are all rendered from it (help.h).
+// The one table of citra's commands and options: each command and each
+// option written once, with its forms, summary, description and examples,
+// and for an option its names, its value and the commands that take it.
+// The parser (options.cpp) reads its options from it; the short help
+// (citra --help), each command's help (citra help COMMAND) and the manual
+// page citra(1) are rendered from it (help.h), the shell completions too
+// (help_completions.h).
 //
 // Texts are paragraphs separated by an empty line ("\n\n"). A paragraph
 // whose lines all start with two spaces is shown as written (JSON keys,
