@@ -240,6 +240,14 @@ protected:
 
 using Candidates = std::vector<std::string>;
 
+// 'text, as a shell word starts; with `end` after it.
+std::string Quoted(std::string_view text, std::string_view end) {
+    std::string out(1, '\'');
+    out += text;
+    out += end;
+    return out;
+}
+
 TEST_F(Completion, BashOffersTheCommands) {
     EXPECT_EQ(Bash("citra ''"), (Candidates{"compare", "detect", "diff", "help", "histogram", "info", "measure",
                                             "report"}));
@@ -268,7 +276,7 @@ TEST_F(Completion, BashOffersOnlyTheOptionsTheCommandTakes) {
 
 TEST_F(Completion, BashOffersFilesForFileValues) {
     std::ofstream(dir_.Path("pairs.csv")) << "a,b\n";
-    const std::string prefix = "'" + dir_.Path("pa") + "'";
+    const std::string prefix = Quoted(dir_.Path("pa"), "'");
     EXPECT_EQ(Bash("citra measure --pairs " + prefix), (Candidates{dir_.Path("pairs.csv")}));
     EXPECT_EQ(Bash("citra measure a b --summary=" + prefix), (Candidates{"--summary=" + dir_.Path("pairs.csv")}));
     EXPECT_EQ(Bash("citra info " + prefix), (Candidates{dir_.Path("pairs.csv")}));
@@ -281,11 +289,12 @@ TEST_F(Completion, ZshListsEveryCommandAndOption) {
     const std::string zsh = help::ZshCompletion();
     EXPECT_EQ(zsh.rfind("#compdef citra\n", 0), 0u);
     for (const help::CommandHelp& command : help::Commands())
-        EXPECT_NE(zsh.find("  '" + std::string(command.name) + ":"), std::string::npos) << command.name;
+        EXPECT_NE(zsh.find(std::string("\n  ") + Quoted(command.name, ":")), std::string::npos) << command.name;
     for (const help::OptionHelp& option : help::Options())
         for (std::string_view name : help::OptionNames(option))
-            EXPECT_NE(zsh.find("'" + std::string(name) + ":"), std::string::npos) << name;
-    for (std::string_view mode : help::DiffModeNames()) EXPECT_NE(zsh.find(" " + std::string(mode)), std::string::npos);
+            EXPECT_NE(zsh.find(Quoted(name, ":")), std::string::npos) << name;
+    for (std::string_view mode : help::DiffModeNames())
+        EXPECT_NE(zsh.find(std::string(" ").append(mode)), std::string::npos) << mode;
     const std::string shell = Shell("zsh");
     if (shell.empty()) GTEST_SKIP() << "zsh is not installed: its syntax check of _citra is left out";
     const std::string script = dir_.Path("_citra");
