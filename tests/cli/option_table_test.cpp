@@ -34,8 +34,13 @@ class OptionOfCommand : public testing::TestWithParam<RefusalCase> {};
 // A usage error is its line, then the synopsis, as every usage error.
 TEST_P(OptionOfCommand, ExitsWithItsFirstLine) {
     const RefusalCase& c = GetParam();
+    // File names go to a scratch folder, should a faulty parser let one run.
+    const ScratchDir dir;
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args)
+        if (arg[0] != '-' && arg.find('.') != std::string::npos) arg = dir.Path(arg);
     std::ostringstream out, err;
-    EXPECT_EQ(RunCitra(c.args, out, err, {false, false}), c.exitCode);
+    EXPECT_EQ(RunCitra(args, out, err, {false, false}), c.exitCode);
     if (*c.firstErrLine == '\0') {
         EXPECT_EQ(err.str(), "");
         return;
@@ -125,22 +130,24 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--json", "info", "a", "--"},
                     std::vector<std::string>{"--csv", "histogram", "a", "--bins", "4"}));
 
-// A command line each command accepts, and a value each option accepts.
-std::vector<std::string> ValidArgs(Command command) {
+// A command line each command accepts, and a value each option accepts;
+// files named in the scratch folder, should a faulty parser let one run.
+std::vector<std::string> ValidArgs(Command command, const ScratchDir& dir) {
+    const std::string a = dir.Path("a.png"), b = dir.Path("b.png");
     switch (command) {
-    case Command::Info: return {"info", "a.png"};
-    case Command::Histogram: return {"histogram", "a.png"};
-    case Command::Compare: return {"compare", "a.png", "b.png"};
-    case Command::Diff: return {"diff", "a.png", "b.png", "-o", "d.png"};
-    case Command::Report: return {"report", "a.png", "b.png", "-o", "r.html"};
-    case Command::Measure: return {"measure", "a.png", "b.png"};
-    case Command::Detect: return {"detect", "a.png"};
+    case Command::Info: return {"info", a};
+    case Command::Histogram: return {"histogram", a};
+    case Command::Compare: return {"compare", a, b};
+    case Command::Diff: return {"diff", a, b, "-o", dir.Path("d.png")};
+    case Command::Report: return {"report", a, b, "-o", dir.Path("r.html")};
+    case Command::Measure: return {"measure", a, b};
+    case Command::Detect: return {"detect", a};
     case Command::None: break;
     }
     return {};
 }
 
-std::vector<std::string> Typed(const help::OptionHelp& option) {
+std::vector<std::string> Typed(const help::OptionHelp& option, const ScratchDir& dir) {
     const std::string name(help::OptionNames(option).back());
     switch (option.value) {
     case help::OptionValue::None:
@@ -151,8 +158,8 @@ std::vector<std::string> Typed(const help::OptionHelp& option) {
     case help::OptionValue::Plane: return {name, "1"};
     case help::OptionValue::Shard: return {name, "1/2"};
     case help::OptionValue::Mode: return {name, "heat"};
-    case help::OptionValue::PlotFile: return {name, "p.svg"};
-    case help::OptionValue::Path: return {name, "x.csv"};
+    case help::OptionValue::PlotFile: return {name, dir.Path("p.svg")};
+    case help::OptionValue::Path: return {name, dir.Path("x.csv")};
     }
     return {};
 }
@@ -163,23 +170,27 @@ std::vector<std::string> Typed(const help::OptionHelp& option) {
 TEST(OptionTable, EveryOptionRefusedByEveryCommandThatDoesNotTakeIt) {
     const std::vector<Command> commands{Command::Info,   Command::Histogram, Command::Compare, Command::Diff,
                                         Command::Report, Command::Measure,   Command::Detect};
+    const ScratchDir dir;
     size_t refused = 0;
     for (const help::OptionHelp& option : help::Options()) {
         if (option.id == help::OptionId::Help || option.id == help::OptionId::Version ||
             option.id == help::OptionId::EndOfOptions)
             continue;
         for (Command command : commands) {
-            std::vector<std::string> args = Typed(option);
-            const std::vector<std::string> valid = ValidArgs(command);
+            std::vector<std::string> args = Typed(option, dir);
+            const std::vector<std::string> valid = ValidArgs(command, dir);
             args.insert(args.end(), valid.begin(), valid.end());
-            std::ostringstream out, err;
-            const int status = RunCitra(args, out, err, {false, false});
-            const std::string first = err.str().substr(0, err.str().find('\n'));
             if (help::Takes(option, command)) {
-                EXPECT_EQ(first.find(" is not an option of "), std::string::npos) << first;
+                // Only parsed: a run would write the command's files.
+                const ParsedArguments parsed = ParseArguments(args);
+                EXPECT_TRUE(!parsed.usageError || parsed.usageError->find(" is not an option of ") == std::string::npos)
+                    << *parsed.usageError;
                 continue;
             }
             ++refused;
+            std::ostringstream out, err;
+            const int status = RunCitra(args, out, err, {false, false});
+            const std::string first = err.str().substr(0, err.str().find('\n'));
             EXPECT_EQ(status, 2) << option.flags << " " << help::CommandName(command);
             // Named as typed, or by the name its message always had (-o).
             const bool named = first.find(args.front()) != std::string::npos ||
