@@ -2,22 +2,21 @@
 
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 #include <string_view>
 
 #include "drawing/difference_maps.h"
+#include "help_table.h"
 #include "texts.h"
 
 namespace {
 
+using help::OptionHelp;
+using help::OptionId;
+using help::OptionValue;
+
 std::optional<Command> CommandNamed(const std::string& name) {
-    if (name == "info") return Command::Info;
-    if (name == "histogram") return Command::Histogram;
-    if (name == "compare") return Command::Compare;
-    if (name == "diff") return Command::Diff;
-    if (name == "report") return Command::Report;
-    if (name == "measure") return Command::Measure;
-    if (name == "detect") return Command::Detect;
+    for (const help::CommandHelp& entry : help::Commands())
+        if (entry.command != Command::None && entry.name == name) return entry.command;
     return std::nullopt;
 }
 
@@ -65,26 +64,21 @@ std::optional<std::string> CheckOperandCount(const Options& options) {
     return std::nullopt;
 }
 
-// A --jobs value: a decimal number from 1 to kMaxJobs.
-std::optional<unsigned> JobCount(const std::string& text) {
-    if (text.empty() || text.size() > 4) return std::nullopt;
+// A decimal number of 1 to `digits` digits without sign.
+std::optional<unsigned> SmallNumber(std::string_view text, size_t digits = 7) {
+    if (text.empty() || text.size() > digits) return std::nullopt;
     unsigned value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
-    if (value < 1 || value > kMaxJobs) return std::nullopt;
     return value;
 }
 
-// A decimal number of 1 to 7 digits without sign.
-std::optional<unsigned> SmallNumber(std::string_view text) {
-    if (text.empty() || text.size() > 7) return std::nullopt;
-    unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
+// A --jobs value: a decimal number from 1 to kMaxJobs.
+std::optional<unsigned> JobCount(const std::string& text) {
+    const auto value = SmallNumber(text, 4);
+    if (!value || *value < 1 || *value > kMaxJobs) return std::nullopt;
     return value;
 }
 
@@ -119,216 +113,261 @@ std::optional<uint32_t> Bins(const std::string& text) {
 
 // A --plane value: 0 to 15.
 std::optional<int> Plane(const std::string& text) {
-    const auto value = SmallNumber(text);
-    if (!value || text.size() > 2 || *value > 15) return std::nullopt;
+    const auto value = SmallNumber(text, 2);
+    if (!value || *value > 15) return std::nullopt;
     return static_cast<int>(*value);
 }
 
-std::string BadJobCount(const std::string& value) {
-    return text::BadJobCount(value, kMaxJobs);
+// An option as found on the command line: the table's entry, the name it
+// was typed as, and its value when one came with it ("--jobs=4", "-j4").
+struct Typed {
+    const OptionHelp* option = nullptr;
+    std::string_view name;
+    std::optional<std::string> value;
+};
+
+// The option `arg` names, or none.
+Typed FindOption(const std::string& arg) {
+    for (const OptionHelp& option : help::Options()) {
+        for (std::string_view name : help::OptionNames(option)) {
+            if (arg == name) return {&option, name, std::nullopt};
+            if (option.value == OptionValue::None || !arg.starts_with(name) || arg.size() == name.size()) continue;
+            const char next = arg[name.size()];
+            if (name.starts_with("--") && next == '=') return {&option, name, arg.substr(name.size() + 1)};
+            // -jN: the short form of a count, its digits attached.
+            if (option.value == OptionValue::Jobs && !name.starts_with("--") && next >= '0' && next <= '9')
+                return {&option, name, arg.substr(name.size())};
+        }
+    }
+    return {};
 }
 
-std::string CommandName(Command command) {
-    for (const char* name : {"info", "histogram", "compare", "diff", "report", "measure", "detect"})
-        if (CommandNamed(name) == command) return name;
-    return "";
+// The message for an option given without its value.
+std::string MissingValue(OptionValue value, const std::string& arg) {
+    switch (value) {
+    case OptionValue::Jobs:
+    case OptionValue::Gain:
+    case OptionValue::Plane:
+    case OptionValue::Bins: return text::NeedsNumber(arg);
+    case OptionValue::Shard: return text::NeedsShard(arg);
+    case OptionValue::Summary: return text::kSummaryNeedsFile;
+    case OptionValue::None:
+    case OptionValue::Path:
+    case OptionValue::PlotFile:
+    case OptionValue::Mode: break;
+    }
+    return text::NeedsValue(arg);
+}
+
+// A value checked against its option's range and stored; the message when
+// it is out of it.
+std::optional<std::string> StoreValue(OptionId id, const std::string& value, Options& options) {
+    switch (id) {
+    case OptionId::Jobs: {
+        const auto jobs = JobCount(value);
+        if (!jobs) return text::BadJobCount(value, kMaxJobs);
+        options.jobs = *jobs;
+        break;
+    }
+    case OptionId::Shard:
+        options.shard = ShardNamed(value);
+        if (!options.shard) return text::BadShard(value);
+        break;
+    case OptionId::Gain:
+        options.gain = Gain(value);
+        if (!options.gain) return text::BadGain(value);
+        break;
+    case OptionId::Plane:
+        options.plane = Plane(value);
+        if (!options.plane) return text::BadPlane(value);
+        break;
+    case OptionId::Bins:
+        options.bins = Bins(value);
+        if (!options.bins) return text::BadBins(value);
+        break;
+    case OptionId::Mode:
+        if (!DiffModeFromName(value)) return text::BadMode(value);
+        options.mode = value;
+        break;
+    case OptionId::Plot:
+        if (!text::IsPlotFile(value)) return text::BadPlotFile(value);
+        options.plot = value;
+        break;
+    case OptionId::Output: options.output = value; break;
+    case OptionId::Pairs: options.pairsFile = value; break;
+    case OptionId::Summary:
+        options.summary = true;
+        options.summaryFile = value;
+        break;
+    default: break;  // a flag: StoreFlag
+    }
+    return std::nullopt;
+}
+
+// A flag: what it turns on.
+void StoreFlag(OptionId id, Options& options) {
+    switch (id) {
+    case OptionId::Help: options.help = true; break;
+    case OptionId::Version: options.version = true; break;
+    case OptionId::Progress: options.progress = ProgressMode::On; break;
+    case OptionId::NoProgress: options.progress = ProgressMode::Off; break;
+    case OptionId::Summary: options.summary = true; break;
+    case OptionId::Ssim: options.ssim = true; break;
+    case OptionId::NoSsim: options.noSsim = true; break;
+    case OptionId::Detect: options.detect = true; break;
+    default: break;  // --json and --csv make the format once all are read
+    }
+}
+
+class Parser {
+public:
+    explicit Parser(std::span<const std::string> args) : args_(args) {}
+    ParsedArguments Parse();
+
+private:
+    void Fail(std::string message) {
+        if (!result_.usageError) result_.usageError = std::move(message);
+    }
+    bool Given(OptionId id) const {
+        for (const Typed& typed : given_)
+            if (typed.option->id == id) return true;
+        return false;
+    }
+    void Argument(size_t& i);
+    void Option(size_t& i);
+    void Operand(const std::string& arg);
+    void Refuse(OptionId id, const std::string& message);
+    void CommandChecks();
+    void DiffChecks();
+    void RefuseUntaken();
+    void HelpCommand();
+
+    std::span<const std::string> args_;
+    ParsedArguments result_;
+    Options& options_ = result_.options;
+    std::vector<Typed> given_;  // in the order typed
+    bool operandsOnly_ = false;
+    bool commandSeen_ = false;
+    bool helpCommand_ = false;  // "help [COMMAND]"
+};
+
+void Parser::Argument(size_t& i) {
+    const std::string& arg = args_[i];
+    if (!operandsOnly_ && arg.size() > 1 && arg[0] == '-') Option(i);
+    else Operand(arg);
+}
+
+void Parser::Option(size_t& i) {
+    const std::string& arg = args_[i];
+    Typed typed = FindOption(arg);
+    if (!typed.option) return Fail(text::UnknownOption(arg));
+    const OptionHelp& option = *typed.option;
+    if (option.id == OptionId::EndOfOptions) {
+        operandsOnly_ = true;
+        return;
+    }
+    given_.push_back(typed);
+    if (option.value == OptionValue::None || (option.value == OptionValue::Summary && !typed.value))
+        return StoreFlag(option.id, options_);
+    if (!typed.value && option.value != OptionValue::Summary && i + 1 < args_.size()) typed.value = args_[++i];
+    const bool emptyIsMissing = option.value == OptionValue::Path || option.value == OptionValue::PlotFile ||
+                                option.value == OptionValue::Mode || option.value == OptionValue::Summary;
+    if (!typed.value || (emptyIsMissing && typed.value->empty())) {
+        if (option.value == OptionValue::Summary) options_.summary = true;
+        return Fail(MissingValue(option.value, arg));
+    }
+    if (auto error = StoreValue(option.id, *typed.value, options_)) Fail(std::move(*error));
+}
+
+void Parser::Operand(const std::string& arg) {
+    if (commandSeen_) {
+        options_.files.push_back(arg);
+        return;
+    }
+    commandSeen_ = true;
+    if (arg == text::kHelpCommand) helpCommand_ = true;
+    else if (const auto command = CommandNamed(arg)) options_.command = *command;
+    else Fail(text::UnknownCommand(arg));
+}
+
+// An option the command does not take, with the message it has always had.
+void Parser::Refuse(OptionId id, const std::string& message) {
+    if (Given(id) && !help::Takes(help::OptionOf(id), options_.command)) Fail(message);
+}
+
+// What the options say together, in the order these errors were always
+// checked: the first one found is the one reported.
+void Parser::CommandChecks() {
+    const bool json = Given(OptionId::Json), csv = Given(OptionId::Csv);
+    if (json && csv) Fail(text::kJsonAndCsv);
+    options_.format = json ? OutputFormat::Json : csv ? OutputFormat::Csv : OutputFormat::Text;
+    if (options_.command == Command::Report && (json || csv)) Fail(text::kReportIsHtml);
+    Refuse(OptionId::Csv, text::kCsvOnlyForCompareAndHistogram);
+    Refuse(OptionId::Plot, text::OnlyForHistogram("--plot"));
+    Refuse(OptionId::Bins, text::OnlyForHistogram("--bins"));
+    if (options_.command == Command::Histogram && options_.bins && options_.plot.empty() && !csv)
+        Fail(text::kBinsNeedCsvOrPlot);
+    Refuse(OptionId::Shard, text::kShardOnlyForCompare);
+    Refuse(OptionId::Summary, text::kSummaryOnlyForCompare);
+    Refuse(OptionId::Ssim, text::kSsimOnlyForCompare);
+    Refuse(OptionId::NoSsim, text::kNoSsimOnlyForMeasure);
+    Refuse(OptionId::Detect, text::kDetectOnlyForMeasure);
+    Refuse(OptionId::Pairs, text::kPairsOnlyForMeasure);
+    Refuse(OptionId::Output, text::OnlyForDiffAndReport("-o"));
+    Refuse(OptionId::Gain, text::OnlyForDiff("--gain"));
+    Refuse(OptionId::Plane, text::OnlyForDiff("--plane"));
+    Refuse(OptionId::Mode, text::OnlyForDiff("--mode"));
+    DiffChecks();
+}
+
+void Parser::DiffChecks() {
+    if (options_.command != Command::Diff) return;
+    if (options_.gain && options_.mode != "abs" && options_.mode != "heat") Fail(text::kGainOnlyForAbsHeat);
+    if (options_.plane && options_.mode != "lsb") Fail(text::kPlaneOnlyForLsb);
+}
+
+// Every other option the command does not take (-j, --progress and
+// --no-progress of a command that would ignore them), in the order typed,
+// after every error found before the table said which command takes what.
+void Parser::RefuseUntaken() {
+    for (const Typed& typed : given_)
+        if (!help::Takes(*typed.option, options_.command))
+            Fail(text::NotAnOptionOf(std::string(typed.name), std::string(help::CommandName(options_.command))));
 }
 
 // "citra help [COMMAND]": the help asked for, whatever the options say;
 // an operand that names no command is a usage error.
-void HelpCommand(ParsedArguments& parsed) {
-    Options& options = parsed.options;
-    parsed.usageError.reset();
-    options.help = true;
-    options.command = Command::None;
-    if (options.files.size() > 1) {
-        parsed.usageError = text::kHelpTakesOneCommand;
-    } else if (options.files.size() == 1) {
-        const std::string& name = options.files.front();
-        if (CommandNamed(name) || name == text::kHelpCommand) options.helpTopic = name;
-        else parsed.usageError = text::UnknownCommand(name);
+void Parser::HelpCommand() {
+    result_.usageError.reset();
+    options_.help = true;
+    options_.command = Command::None;
+    if (options_.files.size() > 1) {
+        result_.usageError = text::kHelpTakesOneCommand;
+    } else if (options_.files.size() == 1) {
+        const std::string& name = options_.files.front();
+        if (CommandNamed(name) || name == text::kHelpCommand) options_.helpTopic = name;
+        else result_.usageError = text::UnknownCommand(name);
     }
-    if (parsed.usageError) options.help = false;
-    options.files.clear();
+    if (result_.usageError) options_.help = false;
+    options_.files.clear();
+}
+
+ParsedArguments Parser::Parse() {
+    for (size_t i = 0; i < args_.size(); ++i) Argument(i);
+    CommandChecks();
+    if (helpCommand_) {
+        HelpCommand();
+    } else if (options_.help || options_.version) {
+        result_.usageError.reset();
+        if (options_.help && options_.command != Command::None)
+            options_.helpTopic = help::CommandName(options_.command);
+    } else if (!result_.usageError) {
+        result_.usageError = CheckOperandCount(options_);
+        RefuseUntaken();
+    }
+    return std::move(result_);
 }
 
 }  // namespace
 
-ParsedArguments ParseArguments(std::span<const std::string> args) {
-    ParsedArguments result;
-    Options& options = result.options;
-    bool operandsOnly = false;
-    bool commandSeen = false;
-    bool jsonSeen = false;
-    bool csvSeen = false;
-    bool helpCommand = false;  // "help [COMMAND]"
-    const auto fail = [&](std::string message) {
-        if (!result.usageError) result.usageError = std::move(message);
-    };
-
-    // An option that takes a value, given as "NAME VALUE" or "--NAME=VALUE":
-    // nullopt when `arg` is none of `names`; a null inner value when the
-    // value is missing.
-    const auto ValueOf = [&](const std::string& arg, size_t& i, std::initializer_list<const char*> names)
-        -> std::optional<std::optional<std::string>> {
-        for (const char* name : names) {
-            const std::string_view n(name);
-            if (arg == n) {
-                if (i + 1 == args.size()) return std::optional<std::string>();
-                return std::optional<std::string>(args[++i]);
-            }
-            if (n.starts_with("--") && arg.size() > n.size() && arg.starts_with(n) && arg[n.size()] == '=')
-                return std::optional<std::string>(arg.substr(n.size() + 1));
-        }
-        return std::nullopt;
-    };
-
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool isOption = !operandsOnly && arg.size() > 1 && arg[0] == '-';
-        if (isOption) {
-            if (arg == "--") {
-                operandsOnly = true;
-            } else if (arg == "--help" || arg == "-h") {
-                options.help = true;
-            } else if (arg == "--version") {
-                options.version = true;
-            } else if (arg == "--json") {
-                jsonSeen = true;
-            } else if (arg == "--csv") {
-                csvSeen = true;
-            } else if (arg == "--progress") {
-                options.progress = ProgressMode::On;
-            } else if (arg == "--no-progress") {
-                options.progress = ProgressMode::Off;
-            } else if (arg == "-j" || arg == "--jobs") {
-                if (i + 1 == args.size()) {
-                    fail(text::NeedsNumber(arg));
-                } else if (const auto jobs = JobCount(args[++i])) {
-                    options.jobs = *jobs;
-                } else {
-                    fail(BadJobCount(args[i]));
-                }
-            } else if (arg.starts_with("--jobs=") || (arg.size() > 2 && arg[1] == 'j' && arg[2] >= '0' && arg[2] <= '9')) {
-                const std::string value = arg.substr(arg[1] == 'j' ? 2 : 7);
-                if (const auto jobs = JobCount(value)) options.jobs = *jobs;
-                else fail(BadJobCount(value));
-            } else if (arg == "--shard") {
-                if (i + 1 == args.size()) {
-                    fail(text::NeedsShard(arg));
-                } else if (const auto shard = ShardNamed(args[++i])) {
-                    options.shard = *shard;
-                } else {
-                    fail(text::BadShard(args[i]));
-                }
-            } else if (arg.starts_with("--shard=")) {
-                const std::string value = arg.substr(8);
-                if (const auto shard = ShardNamed(value)) options.shard = *shard;
-                else fail(text::BadShard(value));
-            } else if (const auto value = ValueOf(arg, i, {"-o", "--output"})) {
-                if (!*value) fail(text::NeedsValue(arg));
-                else if ((**value).empty()) fail(text::NeedsValue(arg));
-                else options.output = **value;
-            } else if (const auto value = ValueOf(arg, i, {"--mode"})) {
-                if (!*value || (**value).empty()) fail(text::NeedsValue(arg));
-                else if (!DiffModeFromName(**value)) fail(text::BadMode(**value));
-                else options.mode = **value;
-            } else if (const auto value = ValueOf(arg, i, {"--gain"})) {
-                if (!*value) fail(text::NeedsNumber(arg));
-                else if (const auto gain = Gain(**value)) options.gain = *gain;
-                else fail(text::BadGain(**value));
-            } else if (const auto value = ValueOf(arg, i, {"--plane"})) {
-                if (!*value) fail(text::NeedsNumber(arg));
-                else if (const auto plane = Plane(**value)) options.plane = *plane;
-                else fail(text::BadPlane(**value));
-            } else if (const auto value = ValueOf(arg, i, {"--plot"})) {
-                if (!*value || (**value).empty()) fail(text::NeedsValue(arg));
-                else if (!text::IsPlotFile(**value)) fail(text::BadPlotFile(**value));
-                else options.plot = **value;
-            } else if (const auto value = ValueOf(arg, i, {"--bins"})) {
-                if (!*value) fail(text::NeedsNumber(arg));
-                else if (const auto bins = Bins(**value)) options.bins = *bins;
-                else fail(text::BadBins(**value));
-            } else if (const auto value = ValueOf(arg, i, {"--pairs"})) {
-                if (!*value || (**value).empty()) fail(text::NeedsValue(arg));
-                else options.pairsFile = **value;
-            } else if (arg == "--ssim") {
-                options.ssim = true;
-            } else if (arg == "--no-ssim") {
-                options.noSsim = true;
-            } else if (arg == "--detect") {
-                options.detect = true;
-            } else if (arg == "--summary") {
-                options.summary = true;
-            } else if (arg.starts_with("--summary=")) {
-                options.summary = true;
-                options.summaryFile = arg.substr(10);
-                if (options.summaryFile.empty()) fail(text::kSummaryNeedsFile);
-            } else {
-                fail(text::UnknownOption(arg));
-            }
-            continue;
-        }
-        if (!commandSeen) {
-            commandSeen = true;
-            if (arg == text::kHelpCommand) {
-                helpCommand = true;
-            } else if (auto command = CommandNamed(arg)) {
-                options.command = *command;
-            } else {
-                fail(text::UnknownCommand(arg));
-            }
-            continue;
-        }
-        options.files.push_back(arg);
-    }
-
-    if (jsonSeen && csvSeen) fail(text::kJsonAndCsv);
-    options.format = jsonSeen ? OutputFormat::Json : csvSeen ? OutputFormat::Csv : OutputFormat::Text;
-    if (commandSeen && options.command == Command::Report && (jsonSeen || csvSeen)) fail(text::kReportIsHtml);
-    if (csvSeen && commandSeen && options.command != Command::Compare && options.command != Command::Histogram &&
-        options.command != Command::Measure && options.command != Command::Detect &&
-        options.command != Command::None)
-        fail(text::kCsvOnlyForCompareAndHistogram);
-    const bool histogram = commandSeen && options.command == Command::Histogram;
-    if (commandSeen && !histogram && options.command != Command::None) {
-        if (!options.plot.empty()) fail(text::OnlyForHistogram("--plot"));
-        if (options.bins) fail(text::OnlyForHistogram("--bins"));
-    }
-    if (histogram && options.bins && options.plot.empty() && !csvSeen) fail(text::kBinsNeedCsvOrPlot);
-    // --shard and --summary: the batch commands compare, measure and detect.
-    const bool otherCommand = commandSeen && options.command != Command::Compare &&
-                              options.command != Command::Measure && options.command != Command::Detect &&
-                              options.command != Command::None;
-    if (options.shard && otherCommand) fail(text::kShardOnlyForCompare);
-    if (options.summary && otherCommand) fail(text::kSummaryOnlyForCompare);
-    const auto notFor = [&](Command command) {
-        return commandSeen && options.command != command && options.command != Command::None;
-    };
-    if (options.ssim && notFor(Command::Compare)) fail(text::kSsimOnlyForCompare);
-    if (options.noSsim && notFor(Command::Measure)) fail(text::kNoSsimOnlyForMeasure);
-    if (options.detect && notFor(Command::Measure) && notFor(Command::Report)) fail(text::kDetectOnlyForMeasure);
-    if (!options.pairsFile.empty() && notFor(Command::Measure) && notFor(Command::Detect))
-        fail(text::kPairsOnlyForMeasure);
-    const bool diff = commandSeen && options.command == Command::Diff;
-    const bool report = commandSeen && options.command == Command::Report;
-    if (commandSeen && !diff && !report && options.command != Command::None && !options.output.empty())
-        fail(text::OnlyForDiffAndReport("-o"));
-    if (commandSeen && !diff && options.command != Command::None) {
-        if (options.gain) fail(text::OnlyForDiff("--gain"));
-        if (options.plane) fail(text::OnlyForDiff("--plane"));
-        if (options.mode != "abs") fail(text::OnlyForDiff("--mode"));
-    }
-    if (diff && options.gain && options.mode != "abs" && options.mode != "heat") fail(text::kGainOnlyForAbsHeat);
-    if (diff && options.plane && options.mode != "lsb") fail(text::kPlaneOnlyForLsb);
-
-    if (helpCommand) {
-        HelpCommand(result);
-    } else if (options.help || options.version) {
-        result.usageError.reset();
-        if (options.help && options.command != Command::None) options.helpTopic = CommandName(options.command);
-    } else if (!result.usageError) {
-        result.usageError = CheckOperandCount(options);
-    }
-    return result;
-}
+ParsedArguments ParseArguments(std::span<const std::string> args) { return Parser(args).Parse(); }

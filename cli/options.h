@@ -65,9 +65,10 @@ struct ParsedArguments {
 // Parses the arguments after the program name. Options may stand anywhere;
 // "--" makes every later argument an operand. --help and --version win over
 // usage errors; "help [COMMAND]" as the command asks for help too.
-// -j/--jobs take a value: "-j 4", "-j4", "--jobs 4", "--jobs=4"; --shard
-// "--shard 2/8" or "--shard=2/8"; --pairs "--pairs FILE" or "--pairs=FILE";
-// --summary's file only "--summary=FILE".
+// The option table (help_table.h) gives each option's names, value and the
+// commands that take it; an option given to another command is a usage
+// error. A value comes as "-j 4", "--jobs 4" or "--jobs=4" (and "-j4");
+// --summary's file only as "--summary=FILE".
 ParsedArguments ParseArguments(std::span<const std::string> args);
 
 // The texts below come from the help table (help_table.h, help.cpp).

@@ -71,6 +71,10 @@ inline std::string BadJobCount(const std::string& value, unsigned maxJobs) {
 }
 inline std::string UnknownOption(const std::string& option) { return "unknown option '" + option + "'"; }
 inline std::string UnknownCommand(const std::string& name) { return "unknown command '" + name + "'"; }
+// An option the command does not take (the option table says which do).
+inline std::string NotAnOptionOf(const std::string& option, const std::string& command) {
+    return option + " is not an option of " + command;
+}
 inline constexpr const char* kShardOnlyForCompare = "--shard is only for compare, measure and detect";
 inline constexpr const char* kSummaryOnlyForCompare = "--summary is only for compare, measure and detect";
 inline constexpr const char* kSummaryNeedsFile = "option '--summary=' needs a file name";
