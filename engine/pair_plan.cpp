@@ -1,7 +1,9 @@
 #include "pair_plan.h"
 
 #include "formats.h"
+#include "metrics.h"
 #include "picture.h"
+#include "stream_compare.h"
 
 namespace {
 
@@ -60,4 +62,23 @@ Route PlanFile(const std::string& path) {
         return bitmap && OtherDepth(*bitmap) ? Route::Decoded : Route::Desktop;
     }
     return IsImagePath(path) ? Route::Decoded : Route::Desktop;
+}
+
+bool SharesLoadedOriginal(const std::string& originalPath, const std::string& manipulatedPath) {
+    return RouteByNames(originalPath, manipulatedPath) == Route::Desktop;
+}
+
+bool StreamsAsDesktop(const PairPlan& plan) {
+    return plan.route == Route::Desktop && plan.original && plan.manipulated &&
+           !PairRefusal(ShapeOf(*plan.original), ShapeOf(*plan.manipulated));
+}
+
+bool FallsBackToDesktop(const std::string& originalPath, const std::string& manipulatedPath) {
+    return RouteByNames(originalPath, manipulatedPath) == Route::Desktop;
+}
+
+bool DecodesFile(const std::string& path) { return PlanFile(path) == Route::Decoded; }
+
+bool CountsAsDesktopBitmap(const std::string& path) {
+    return IsBitmapFilePath(path) && PlanFile(path) == Route::Desktop;
 }

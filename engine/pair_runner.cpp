@@ -23,7 +23,7 @@ PairRunEnd RunPairs(const PairListing& listing, const PairRunSettings& settings,
     // original), or for pairs the names alone send to the decoders.
     const size_t desktopPairs =
         listing.study ? 0 : static_cast<size_t>(std::count_if(pairs.begin(), pairs.end(), [](const ListedPair& pair) {
-            return !pair.error && RouteByNames(pair.original, pair.manipulated) == Route::Desktop;
+            return !pair.error && SharesLoadedOriginal(pair.original, pair.manipulated);
         }));
     std::optional<BatchOriginal> original;
     std::jthread loader;  // joined before `original` goes
