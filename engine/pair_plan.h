@@ -58,8 +58,8 @@ bool StreamsAsDesktop(const PairPlan& plan);
 // and its own refusal (report): so it is when the names send it there.
 bool FallsBackToDesktop(const std::string& originalPath, const std::string& manipulatedPath);
 
-// Whether one file is decoded (info's and histogram's counts by the
-// decoders) rather than counted as the desktop program counts it.
+// Whether one file's counts come from its decoder (CountChannels, for
+// histogram's table) rather than as the desktop program counts them.
 bool DecodesFile(const std::string& path);
 
 // Whether one file is a .bmp file counted band by band from the file as
