@@ -7,7 +7,7 @@
 #include "file_histogram.h"
 #include "system/error.h"
 #include "exit_codes.h"
-#include "histogram_plot.h"
+#include "drawing/histogram_plot.h"
 #include "formats/image_reader.h"
 #include "json.h"
 #include "desktop/picture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plot_canvas.h"
+#include "drawing/plot_canvas.h"
 
 struct PlotStroke {
     enum class Kind { Line, Rectangle, Text } kind = Kind::Line;

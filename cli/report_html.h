@@ -13,23 +13,8 @@
 
 #include "measure_pairs.h"
 #include "measure_summary.h"
+#include "report_pair.h"
 #include "results.h"
-
-struct ReportPair {
-    PairResult result;      // the comparison: the desktop program's numbers, or why the pair failed
-    MeasureResult measure;  // the field's metrics from the same decoded images, or why there are none
-    // JPEG files of at most kReportPictureWidth pixels across, and the
-    // histogram plot as an <svg> element; empty when the pair failed.
-    std::string originalPicture;
-    std::string manipulatedPicture;
-    std::string heatMap;
-    double heatScaleMax = 0;   // the magnitude drawn yellow
-    std::string histograms;
-    std::string pictureError;  // why the pictures are missing while the numbers are there
-};
-
-inline constexpr int kReportPictureWidth = 192;
-inline constexpr int kReportPictureHeight = 192;
 
 struct ReportRun {
     std::vector<std::string> arguments;  // the command line after the program name

@@ -111,7 +111,7 @@ HistogramResult CountChannels(const std::string& path) {
     HistogramResult result;
     result.path = path;
     result.error = Attempt([&] {
-        if (PlanFile(path) == Route::Decoded) {
+        if (DecodesFile(path)) {
             const Image image = ReadImage(path);
             result.decoded = CountSamples(image, DefaultBins(image.peak));
         } else {

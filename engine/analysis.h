@@ -16,7 +16,7 @@
 // messages; the decoded facts come from the file's decoder.
 InfoResult InspectFile(const std::string& path);
 // The desktop program's red, green and blue counts of a file of the
-// desktop route (PlanFile); the decoded counts of any other.
+// desktop route (DecodesFile); the decoded counts of any other.
 HistogramResult CountChannels(const std::string& path);
 
 // The desktop program's counts of a file of the desktop route; throws

@@ -73,12 +73,11 @@ PairResult CompareImages(const ImageView& original, const ImageView& manipulated
 }
 
 PairResult CompareDecodedPair(const std::string& originalPath, const std::string& manipulatedPath,
-                              const StandardOptions& options, DecodedImages* keep) {
+                              const StandardOptions& options) {
     PairResult result;
     const std::optional<std::string> failure = Attempt([&] {
-        auto [original, manipulated] = DecodeBoth(originalPath, manipulatedPath, options.threads);
+        const auto [original, manipulated] = DecodeBoth(originalPath, manipulatedPath, options.threads);
         result = CompareImages(original, manipulated, options);
-        if (keep) *keep = DecodedImages{std::move(original), std::move(manipulated)};
     });
     if (failure) result.error = failure;  // a file that failed to decode
     result.original = originalPath;

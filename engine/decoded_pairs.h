@@ -23,14 +23,7 @@ void SetDesktopNumbers(PairResult& result, const ImageView& original, const Imag
 // 8-bit RGB ones; a refused pair gives a failed result (paths left empty).
 PairResult CompareImages(const ImageView& original, const ImageView& manipulated, const StandardOptions& options);
 
-// Both images of a decoded pair, for what is drawn from them afterwards.
-struct DecodedImages {
-    Image original;
-    Image manipulated;
-};
-
 // Decodes both files and computes the field's metrics; a file that fails
 // to decode or a pair StandardPairRefusal refuses gives a failed pair.
-// With `keep`, the decoded images are moved there (also for a refused pair).
 PairResult CompareDecodedPair(const std::string& originalPath, const std::string& manipulatedPath,
-                              const StandardOptions& options, DecodedImages* keep = nullptr);
+                              const StandardOptions& options);

@@ -11,7 +11,7 @@
 #include "formats/picture_loader.h"
 
 SampleHistogram FileHistogram(const std::string& path, const std::optional<uint32_t>& bins) {
-    if (PlanFile(path) == Route::Desktop && IsBitmapFilePath(path)) {
+    if (CountsAsDesktopBitmap(path)) {
         ChannelHistogram counts;
         try {
             counts = CountDesktopChannels(path);

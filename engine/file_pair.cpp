@@ -33,14 +33,12 @@ void AddSsim(PairResult& result, PairPlan& plan, const StandardOptions& options)
 }  // namespace
 
 PairResult ComparePlannedPair(const ListedPair& pair, const BatchOriginal* batch, StreamBuffers& buffers,
-                              const StandardOptions& options, DecodedImages* keep) {
+                              const StandardOptions& options) {
     if (pair.error) return Failed(pair, *pair.error);
     PairPlan plan = PlanPair(pair.original, pair.manipulated);
     switch (plan.route) {
-    case Route::Refused:
-        return Failed(pair, plan.reason.value_or(""));
     case Route::Decoded:
-        return CompareDecodedPair(pair.original, pair.manipulated, options, keep);
+        return CompareDecodedPair(pair.original, pair.manipulated, options);
     case Route::Desktop:
         break;
     }

@@ -3,6 +3,8 @@
 #include "formats/formats.h"
 #include "desktop/picture.h"
 #include "formats/picture_loader.h"
+#include "desktop/metrics.h"
+#include "measures/stream_compare.h"
 
 namespace {
 
@@ -61,4 +63,23 @@ Route PlanFile(const std::string& path) {
         return bitmap && OtherDepth(*bitmap) ? Route::Decoded : Route::Desktop;
     }
     return IsImagePath(path) ? Route::Decoded : Route::Desktop;
+}
+
+bool SharesLoadedOriginal(const std::string& originalPath, const std::string& manipulatedPath) {
+    return RouteByNames(originalPath, manipulatedPath) == Route::Desktop;
+}
+
+bool StreamsAsDesktop(const PairPlan& plan) {
+    return plan.route == Route::Desktop && plan.original && plan.manipulated &&
+           !PairRefusal(ShapeOf(*plan.original), ShapeOf(*plan.manipulated));
+}
+
+bool FallsBackToDesktop(const std::string& originalPath, const std::string& manipulatedPath) {
+    return RouteByNames(originalPath, manipulatedPath) == Route::Desktop;
+}
+
+bool DecodesFile(const std::string& path) { return PlanFile(path) == Route::Decoded; }
+
+bool CountsAsDesktopBitmap(const std::string& path) {
+    return IsBitmapFilePath(path) && PlanFile(path) == Route::Desktop;
 }

@@ -5,21 +5,19 @@
 //            band (its numbers to the last bit, the field's from the same
 //            pass), or its own refusal of the pair with its message;
 //   Decoded  both files decoded whole and compared with the field's
-//            metrics (the desktop numbers too for two 8-bit RGB images);
-//   Refused  not compared, for `reason`.
+//            metrics (the desktop numbers too for two 8-bit RGB images).
 // compare, diff, report, histogram, the Python module and Dask all act on
-// the route this gives; none decides it again.
+// the route this gives; none decides it again: they ask the questions
+// below, and only ComparePlannedPair (file_pair.cpp) switches on the route.
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "measures/stream_compare.h"
 
-enum class Route { Desktop, Decoded, Refused };
+enum class Route { Desktop, Decoded };
 
 struct PairPlan {
     Route route = Route::Desktop;
-    std::optional<std::string> reason;  // Refused
     // Desktop, two .bmp files: the files as the plan opened them, headers
     // read, for the comparison to go on with; null where opening failed
     // (the comparison then meets the same failure with its message).
@@ -42,3 +40,29 @@ PairPlan PlanPair(const std::string& originalPath, const std::string& manipulate
 // Desktop, one of another depth or another decoded format is Decoded; a
 // name no decoder reads is Desktop, for the loader's message.
 Route PlanFile(const std::string& path);
+
+// The questions the commands ask of the route.
+
+// Whether pairs against one original may share it loaded once (a run of
+// several pairs): those the names send the desktop program's way. Reads
+// nothing.
+bool SharesLoadedOriginal(const std::string& originalPath, const std::string& manipulatedPath);
+
+// Whether the planned pair is two 24-bit bitmaps of one size the desktop
+// program takes, opened by the plan: its pixels may be read band by band
+// from both files, never held whole (diff's pictures).
+bool StreamsAsDesktop(const PairPlan& plan);
+
+// Whether a pair whose decoding failed (or whose decoded images cannot be
+// compared) is still compared the desktop program's way, for its numbers
+// and its own refusal (report): so it is when the names send it there.
+bool FallsBackToDesktop(const std::string& originalPath, const std::string& manipulatedPath);
+
+// Whether one file's counts come from its decoder (CountChannels, for
+// histogram's table) rather than as the desktop program counts them.
+bool DecodesFile(const std::string& path);
+
+// Whether one file is a .bmp file counted band by band from the file as
+// the desktop program counts it (histogram); any other is decoded whole,
+// its failure worded by the decoders.
+bool CountsAsDesktopBitmap(const std::string& path);

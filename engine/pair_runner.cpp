@@ -27,7 +27,7 @@ PairRunEnd RunPairs(const std::vector<ListedPair>& pairs, bool study, const Pair
     // original), or for pairs the names alone send to the decoders.
     const size_t desktopPairs =
         study ? 0 : static_cast<size_t>(std::count_if(pairs.begin(), pairs.end(), [](const ListedPair& pair) {
-            return !pair.error && RouteByNames(pair.original, pair.manipulated) == Route::Desktop;
+            return !pair.error && SharesLoadedOriginal(pair.original, pair.manipulated);
         }));
     std::optional<BatchOriginal> original;
     std::jthread loader;  // joined before `original` goes

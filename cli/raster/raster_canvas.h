@@ -3,7 +3,7 @@
 // fonts through fontconfig), handed over as an 8-bit RGB image for the PNG
 // writer.
 #include "formats/image.h"
-#include "plot_canvas.h"
+#include "drawing/plot_canvas.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;

@@ -3,7 +3,7 @@
 // text (searchable, and small), every string escaped for XML.
 #include <string>
 
-#include "plot_canvas.h"
+#include "drawing/plot_canvas.h"
 
 class SvgCanvas : public PlotCanvas {
 public:

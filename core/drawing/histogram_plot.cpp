@@ -1,4 +1,4 @@
-#include "histogram_plot.h"
+#include "drawing/histogram_plot.h"
 
 #include <algorithm>
 #include <cmath>

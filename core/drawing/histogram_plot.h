@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "plot_canvas.h"
+#include "drawing/plot_canvas.h"
 #include "measures/sample_histogram.h"
 
 struct PlotSeries {
