@@ -123,7 +123,19 @@ void TForm1::CreateControls() {
     };
     setFont(DesignFont(WindowFontPixelSize(ScreenDotsPerInch()), windowCaptions));
     resize(DesignedClientSize());
+    // In the designed creation order, which is the order of the windows.
+    CreateWorkspaceControls();
+    CreateFileControls();
+    CreateInfoGroup();
+    CreateStatusBar();
+    CreateCommandButtons();
+    CreateResultsGroup();
+    OpenPictureDialog1 = new TOpenPictureDialog(this);
+    OpenPictureDialog2 = new TOpenPictureDialog(this);
+    NameControls();
+}
 
+void TForm1::CreateWorkspaceControls() {
     // The workspace lies under everything and fills the client area above
     // the status bar; the labels and image areas are drawn on it.
     workspace_ = new TWorkspace(this);
@@ -149,7 +161,9 @@ void TForm1::CreateControls() {
     PlaceOnWorkspace(Label11, 504, 64, 3, 13);
     Label13 = new TLabel(QString());
     PlaceOnWorkspace(Label13, 504, 256, 3, 13);
+}
 
+void TForm1::CreateFileControls() {
     // Edit boxes, buttons and group boxes stand in front of the workspace
     // and of its child windows.
     Edit1 = new QLineEdit(this);
@@ -161,7 +175,9 @@ void TForm1::CreateControls() {
     Button2 = new QPushButton(text::kOpenManipulated, this);
     Place(Button2, 424, 112, 65, 25);
     Button2->setEnabled(false);
+}
 
+void TForm1::CreateInfoGroup() {
     GroupBox1 = new QGroupBox(text::kInfoGroup, this);
     Place(GroupBox1, 144, 144, 265, 105);
     Label5 = new TLabel(text::kFileSizeLabel, GroupBox1);
@@ -172,7 +188,9 @@ void TForm1::CreateControls() {
     Place(Label7, 120, 32, 3, 13);
     Label8 = new TLabel(QString(), GroupBox1);
     Place(Label8, 120, 64, 3, 13);
+}
 
+void TForm1::CreateStatusBar() {
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     {
@@ -183,7 +201,9 @@ void TForm1::CreateControls() {
         StatusBar1->setFont(font);
     }
     Place(StatusBar1, 0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+}
 
+void TForm1::CreateCommandButtons() {
     Button3 = new QPushButton(text::kAnalyse, this);
     Place(Button3, 144, 264, 75, 25);
     Button3->setEnabled(false);
@@ -191,7 +211,9 @@ void TForm1::CreateControls() {
     Place(Button4, 240, 264, 75, 25);
     Button5 = new QPushButton(text::kExit, this);
     Place(Button5, 336, 264, 75, 25);
+}
 
+void TForm1::CreateResultsGroup() {
     GroupBox2 = new QGroupBox(text::kResultsGroup, this);
     Place(GroupBox2, 16, 304, 393, 105);
     Label9 = new TLabel(text::kMseLabel, GroupBox2);
@@ -204,10 +226,11 @@ void TForm1::CreateControls() {
     Place(Edit3, 224, 32, 113, 21);
     Edit4 = new QLineEdit(GroupBox2);
     Place(Edit4, 224, 64, 113, 21);
+}
 
-    OpenPictureDialog1 = new TOpenPictureDialog(this);
-    OpenPictureDialog2 = new TOpenPictureDialog(this);
-
+// The names the windows are known by, and what every label and group box
+// shares once all exist.
+void TForm1::NameControls() {
     const struct {
         QWidget* control;
         const char* name;

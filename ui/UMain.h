@@ -87,6 +87,13 @@ protected:
 
 private:
     void CreateControls();
+    void CreateWorkspaceControls();
+    void CreateFileControls();
+    void CreateInfoGroup();
+    void CreateStatusBar();
+    void CreateCommandButtons();
+    void CreateResultsGroup();
+    void NameControls();
     void SetTabOrder();
     void NameForScreenReaders();
     void BindHandlers();
