@@ -5,16 +5,10 @@
 #include "analysis.h"
 #include "csv_output.h"
 #include "file_histogram.h"
+#include "histogram_plot_file.h"
 #include "system/error.h"
 #include "exit_codes.h"
-#include "drawing/histogram_plot.h"
-#include "formats/image_reader.h"
 #include "json.h"
-#include "desktop/picture.h"
-#include "drawing/png_writer.h"
-#include "plot_recording.h"
-#include "raster_module.h"
-#include "svg_canvas.h"
 #include "texts.h"
 #include "whole_file.h"
 
@@ -36,21 +30,6 @@ std::string CsvRows(const SampleHistogram& h) {
         text += '\n';
     }
     return text;
-}
-
-std::string PlotFile(const std::string& path, const PlotSeries& first, const std::optional<PlotSeries>& second) {
-    const PlotSize size = HistogramPlotSize(second.has_value());
-    if (text::IsSvgFile(path)) {
-        SvgCanvas canvas(size.width, size.height);
-        DrawHistogramPlot(canvas, first, second);
-        return canvas.Finish();
-    }
-    RecordingCanvas canvas(size.width, size.height);
-    DrawHistogramPlot(canvas, first, second);
-    // A plot is made of few colours and flat areas: the default zlib level
-    // makes it far smaller for little time.
-    return EncodePng(RasterizePlot(canvas.Recording()), {{"Software", "citra"}, {"Title", "citra histogram"}},
-                     {6, true});
 }
 
 }  // namespace
@@ -76,7 +55,7 @@ int RunHistogramTable(const Options& options, std::ostream& out, std::ostream& e
             second = PlotSeries{options.files[1], FileHistogram(options.files[1], options.bins)};
             if (auto refusal = OverlayRefusal(*first, *second)) throw CitraError(*refusal);
         }
-        if (plot) content = PlotFile(options.plot, *first, second);
+        if (plot) content = HistogramPlotFile(text::IsSvgFile(options.plot), *first, second);
     } catch (const CitraError& error) {
         err << text::kMessagePrefix << error.what() << '\n' << std::flush;
         return kExitFailure;
