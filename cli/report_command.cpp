@@ -71,15 +71,15 @@ ReportPair ReportOnePair(const ListedPair& listed, StreamBuffers& buffers, unsig
     pair.measure.original = listed.original;
     pair.measure.manipulated = listed.manipulated;
     pair.measure.group = listed.group;
-    const auto fail = [&](const std::string& reason) {
-        pair.result.error = reason;
-        pair.measure.error = reason;
+    const auto fail = [&](const Failure& reason) {
+        SetFailure(pair.result, reason);
+        SetFailure(pair.measure, reason);
         return pair;
     };
-    if (listed.error) return fail(*listed.error);
+    if (listed.error) return fail(*FailureOf(listed));
     const Route route = RouteByNames(listed.original, listed.manipulated);
     DecodedImages images;
-    std::optional<std::string> failure = Attempt([&] {
+    std::optional<Failure> failure = AttemptStep([&] {
         std::tie(images.original, images.manipulated) = DecodeBoth(listed.original, listed.manipulated, threads);
         if (const auto refusal = StandardPairRefusal(images.original, images.manipulated))
             throw CitraError(*refusal, ErrorKind::Refused);
@@ -87,15 +87,15 @@ ReportPair ReportOnePair(const ListedPair& listed, StreamBuffers& buffers, unsig
     if (failure) {
         if (route != Route::Desktop) return fail(*failure);
         pair.result = ComparePlannedPair(listed, nullptr, buffers, StandardOptions{false, threads});
-        pair.measure.error = pair.result.error ? *pair.result.error : *failure;
-        if (!pair.result.error) pair.pictureError = *failure;
+        SetFailure(pair.measure, pair.result.error ? FailureOf(pair.result) : failure);
+        if (!pair.result.error) pair.pictureError = failure->message;
         return pair;
     }
     SetDesktopNumbers(pair.result, images.original, images.manipulated);
-    pair.measure.error = Attempt([&] {
+    SetFailure(pair.measure, AttemptStep([&] {
         pair.measure.metrics = ComputeMeasure(images.original, images.manipulated, MeasureOptions{true, threads});
         if (detect) pair.measure.detection = DetectPair(images.original, images.manipulated, threads);
-    });
+    }));
     DrawPictures(pair, images, threads);
     return pair;
 }
