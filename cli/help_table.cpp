@@ -436,14 +436,15 @@ const std::vector<Topic>& Topics() {
          "UTF-8 are written as \\udc80..\\udcff.\n\n"
          "error_kind, right after error in every failed object of every command (and the last "
          "CSV column of compare, measure and detect, empty for a success), says what failed:\n\n"
-         "  input_output   a file or folder that cannot be opened or read (missing, no access)\n"
+         "  input_output   a file or folder that cannot be opened or read\n"
          "  decode         a file whose content is not a picture its reader takes\n"
-         "  refused        a file or pair not taken: depth, size, channels, a limit, an\n"
-         "                 unknown kind of file; the desktop program's refusals\n"
+         "  refused        a file or pair not taken: depth, size, channels, a limit,\n"
+         "                 an unknown kind of file; the desktop program's refusals\n"
          "  out_of_memory  memory ran out\n"
          "  cut_short      a file that ends before the data it declares\n"
-         "  listing        no single file to read: a file without partner, a name several\n"
-         "                 files share, a folder without images, a bad line of a pairs file"},
+         "  listing        no single file to read: a file without partner, a name\n"
+         "                 several files share, a folder without images, a bad line\n"
+         "                 of a pairs file"},
         {"CSV OUTPUT",
          "compare writes the header line\n\n"
          "  original,manipulated,mse,psnr,mse_text,psnr_text,error,\n"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,10 +81,12 @@ struct KindCase {
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
-// The operands as paths in the scratch folder (the command word as it is).
+// The operands as paths in the scratch folder (the command word and
+// options as they are).
 std::vector<std::string> Arguments(const std::string& format, const KindCase& c) {
     std::vector<std::string> args{format, c.args[0]};
-    for (size_t i = 1; i < c.args.size(); ++i) args.push_back(Files().Path(c.args[i]));
+    for (size_t i = 1; i < c.args.size(); ++i)
+        args.push_back(c.args[i].starts_with("-") ? c.args[i] : Files().Path(c.args[i]));
     return args;
 }
 
@@ -122,16 +125,20 @@ TEST_P(ErrorKinds, JsonHasTheKindRightAfterTheError) {
     const size_t kind = line.find(",\"error_kind\":");
     ASSERT_NE(kind, std::string::npos) << line;
     EXPECT_EQ(line.substr(kind), std::string(",\"error_kind\":\"") + GetParam().kind + "\"}") << line;
-    // Right after the error's text: the character before is its closing quote.
+    // Right after the error's text, which ends at the first quote that is
+    // not escaped.
     const size_t error = line.find("\"error\":\"");
-    EXPECT_EQ(line.find("\",", error + 9), kind) << line;
+    EXPECT_EQ(line.find("\",\"", error + 9) + 1, kind) << line;
     // A line that succeeded has no kind.
-    for (const std::string& other : AllLines(run.out))
-        if (other != line) EXPECT_EQ(other.find("error_kind"), std::string::npos) << other;
+    for (const std::string& other : AllLines(run.out)) {
+        if (other == line) continue;
+        EXPECT_EQ(other.find("error_kind"), std::string::npos) << other;
+    }
 }
 
-TEST_P(ErrorKinds, CsvEndsEveryRowWithTheKind) {
-    if (!GetParam().csv) GTEST_SKIP() << "no CSV rows";
+class CsvErrorKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(CsvErrorKinds, EndEveryRow) {
     const ProcessOutput run = CitraExe(Arguments("--csv", GetParam()));
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     const std::vector<std::string> lines = AllLines(run.out);
@@ -151,43 +158,51 @@ TEST_P(ErrorKinds, CsvEndsEveryRowWithTheKind) {
     EXPECT_EQ(failed, 1u) << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCommand, ErrorKinds,
-    ::testing::Values(
-        // A file that is not there.
-        KindCase{"info_missing", {"info", "a.png", "missing.png"}, "input_output", false},
-        KindCase{"histogram_missing", {"histogram", "missing.bmp"}, "input_output", false},
-        KindCase{"compare_missing_bmp", {"compare", "a.bmp", "b.bmp", "missing.bmp"}, "input_output", true},
-        KindCase{"compare_missing_png", {"compare", "a.png", "missing.png"}, "input_output", true},
-        KindCase{"measure_missing", {"measure", "a.png", "b.png", "missing.png"}, "input_output", true},
-        KindCase{"detect_missing", {"detect", "a.png", "missing.png"}, "input_output", true},
-        KindCase{"diff_missing", {"diff", "a.png", "missing.png", "-o", "d.png"}, "input_output", false},
-        // A folder where a file is needed: opened, not read.
-        KindCase{"info_folder", {"info", "folder.png"}, "input_output", false},
-        // Bytes that are no picture.
-        KindCase{"info_garbage", {"info", "garbage.png"}, "decode", false},
-        KindCase{"compare_garbage_png", {"compare", "a.png", "garbage.png"}, "decode", true},
-        KindCase{"compare_garbage_bmp", {"compare", "a.bmp", "garbage.bmp"}, "decode", true},
-        KindCase{"measure_garbage", {"measure", "a.png", "garbage.png"}, "decode", true},
-        KindCase{"detect_garbage", {"detect", "garbage.png"}, "decode", true},
-        KindCase{"histogram_garbage", {"histogram", "garbage.png"}, "decode", false},
-        // A file that ends before its data.
-        KindCase{"measure_cut_png", {"measure", "a.png", "cut.png"}, "cut_short", true},
-        KindCase{"detect_cut_png", {"detect", "cut.png"}, "cut_short", true},
-        KindCase{"measure_cut_bmp", {"measure", "a.bmp", "cut.bmp"}, "cut_short", true},
-        KindCase{"compare_stub_bmp", {"compare", "a.bmp", "stub.bmp"}, "cut_short", true},
-        KindCase{"info_stub_bmp", {"info", "stub.bmp"}, "cut_short", false},
-        // A pair or file refused for what it is.
-        KindCase{"compare_sizes_bmp", {"compare", "a.bmp", "b.bmp", "narrow.bmp"}, "refused", true},
-        KindCase{"compare_sizes_png", {"compare", "a.png", "narrow.png"}, "refused", true},
-        KindCase{"measure_sizes", {"measure", "a.png", "b.png", "narrow.png"}, "refused", true},
-        KindCase{"diff_sizes", {"diff", "a.bmp", "narrow.bmp", "-o", "d.png"}, "refused", false},
-        KindCase{"detect_deep", {"detect", "a.png", "deep.png"}, "refused", true},
-        KindCase{"compare_unknown_kind", {"compare", "a.bmp", "notes.txt"}, "refused", true},
-        // The operands give no single file.
-        KindCase{"compare_no_partner", {"compare", "covers", "stego"}, "listing", true},
-        KindCase{"measure_no_partner", {"measure", "covers", "stego"}, "listing", true},
-        KindCase{"detect_empty_folder", {"detect", "a.png", "empty"}, "listing", true}),
-    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+const std::vector<KindCase> kCases{
+    // A file that is not there.
+    KindCase{"info_missing", {"info", "a.png", "missing.png"}, "input_output", false},
+    KindCase{"histogram_missing", {"histogram", "missing.bmp"}, "input_output", false},
+    KindCase{"compare_missing_bmp", {"compare", "a.bmp", "b.bmp", "missing.bmp"}, "input_output", true},
+    KindCase{"compare_missing_png", {"compare", "a.png", "missing.png"}, "input_output", true},
+    KindCase{"measure_missing", {"measure", "a.png", "b.png", "missing.png"}, "input_output", true},
+    KindCase{"detect_missing", {"detect", "a.png", "missing.png"}, "input_output", true},
+    KindCase{"diff_missing", {"diff", "a.png", "missing.png", "-o", "d.png"}, "input_output", false},
+    // A folder where a file is needed: opened, not read.
+    KindCase{"info_folder", {"info", "folder.png"}, "input_output", false},
+    // Bytes that are no picture.
+    KindCase{"info_garbage", {"info", "garbage.png"}, "decode", false},
+    KindCase{"compare_garbage_png", {"compare", "a.png", "garbage.png"}, "decode", true},
+    KindCase{"compare_garbage_bmp", {"compare", "a.bmp", "garbage.bmp"}, "decode", true},
+    KindCase{"measure_garbage", {"measure", "a.png", "garbage.png"}, "decode", true},
+    KindCase{"detect_garbage", {"detect", "garbage.png"}, "decode", true},
+    KindCase{"histogram_garbage", {"histogram", "garbage.png"}, "decode", false},
+    // A file that ends before its data.
+    KindCase{"measure_cut_png", {"measure", "a.png", "cut.png"}, "cut_short", true},
+    KindCase{"detect_cut_png", {"detect", "cut.png"}, "cut_short", true},
+    KindCase{"measure_cut_bmp", {"measure", "a.bmp", "cut.bmp"}, "cut_short", true},
+    KindCase{"compare_stub_bmp", {"compare", "a.bmp", "stub.bmp"}, "cut_short", true},
+    KindCase{"info_stub_bmp", {"info", "stub.bmp"}, "cut_short", false},
+    // A pair or file refused for what it is.
+    KindCase{"compare_sizes_bmp", {"compare", "a.bmp", "b.bmp", "narrow.bmp"}, "refused", true},
+    KindCase{"compare_sizes_png", {"compare", "a.png", "narrow.png"}, "refused", true},
+    KindCase{"measure_sizes", {"measure", "a.png", "b.png", "narrow.png"}, "refused", true},
+    KindCase{"diff_sizes", {"diff", "a.bmp", "narrow.bmp", "-o", "d.png"}, "refused", false},
+    KindCase{"detect_deep", {"detect", "a.png", "deep.png"}, "refused", true},
+    KindCase{"compare_unknown_kind", {"compare", "a.bmp", "notes.txt"}, "refused", true},
+    // The operands give no single file.
+    KindCase{"compare_no_partner", {"compare", "covers", "stego"}, "listing", true},
+    KindCase{"measure_no_partner", {"measure", "covers", "stego"}, "listing", true},
+    KindCase{"detect_empty_folder", {"detect", "a.png", "empty"}, "listing", true}};
+
+std::vector<KindCase> CsvCases() {
+    std::vector<KindCase> cases;
+    std::copy_if(kCases.begin(), kCases.end(), std::back_inserter(cases), [](const KindCase& c) { return c.csv; });
+    return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<KindCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, ErrorKinds, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryCsvCommand, CsvErrorKinds, ::testing::ValuesIn(CsvCases()), CaseName);
 
 }  // namespace
