@@ -217,7 +217,7 @@ TEST_F(CitraExe, AFailedOriginalFailsEveryPair) {
          {std::pair{Path("hilang.bmp"), std::string("Cannot open file \\\"") + Path("hilang.bmp") + "\\\". "},
           std::pair{Path("kosong.bmp"), std::string(kNot24Bit) + R"(","error_kind":"refused"})"},
           std::pair{Path("catatan.txt"),
-                    std::string(R"(Unknown picture file extension (.txt)","error_kind":"refused"})")}}) {
+                    std::string(R"j(Unknown picture file extension (.txt)","error_kind":"refused"})j")}}) {
         const auto run = Citra({"--json", "compare", original, Path("sama.bmp"), Path("asli.bmp")});
         EXPECT_EQ(run.exitCode, 1) << original;
         const auto lines = Lines(run.out);
