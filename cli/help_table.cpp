@@ -454,7 +454,8 @@ const std::vector<Topic>& Topics() {
          "(on one line) and one line per pair; lines end in LF. mse, psnr, mse_text and psnr_text "
          "are as in JSON (always a full stop, whatever the regional settings, so a comma only "
          "ever separates fields); a failed pair leaves them empty and has its message in error "
-         "and its kind in error_kind (see JSON OUTPUT), which are otherwise empty. A channel the images lack leaves its columns empty; an "
+         "and its kind in error_kind (see JSON OUTPUT), which are otherwise empty. A channel the "
+         "images lack leaves its columns empty; an "
          "infinite PSNR is inf. A field holding a comma, a double quote, CR or LF is enclosed in "
          "double quotes, its quotes doubled (RFC 4180). Paths are written byte for byte."},
         {"MEASURE OUTPUT",
@@ -467,7 +468,8 @@ const std::vector<Topic>& Topics() {
          "(CSV: on one line); with --detect then stego_rs, stego_spa, stego_ws, stego_chi2_p, "
          "cover_rs, cover_spa, cover_ws, cover_chi2_p (see detect; the text table shows them "
          "too); last, error_kind (see JSON OUTPUT): the last CSV column, empty for a measured "
-         "pair; in JSON only a failed pair has it, right after error. Numbers are in the shortest form that reads back as the same "
+         "pair; in JSON only a failed pair has it, right after error. Numbers are in the shortest "
+         "form that reads back as the same "
          "double. A value there is none of (a channel the images lack, SSIM left out or of an "
          "image below 11 x 11 with the reason in ssim_unavailable, nc of an all-zero image, ber "
          "of images that are not bilevel, every figure of a failed pair, whose message is in "

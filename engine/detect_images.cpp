@@ -168,8 +168,11 @@ std::string DetectJson(const DetectResult& r) {
         channels += ChannelJson(c);
     }
     object.Raw(text::kKeyChannels, channels + "]");
-    if (r.error) object.String(text::kKeyError, *r.error).String(text::kKeyErrorKind, text::ErrorKindName(r.errorKind));
-    else object.Null(text::kKeyError);
+    if (r.error) {
+        object.String(text::kKeyError, *r.error).String(text::kKeyErrorKind, text::ErrorKindName(r.errorKind));
+    } else {
+        object.Null(text::kKeyError);
+    }
     return object.Close();
 }
 
