@@ -54,10 +54,12 @@ std::string PairCsvHeader() {
     for (const char* name : kChannelOrder) {
         for (const char* metric : {"_mse", "_psnr", "_ssim"}) header += std::string(",") + name + metric;
     }
-    return header + text::kCsvReasonColumns;
+    return header + text::kCsvReasonColumns + text::kCsvErrorKindColumn;
 }
 
-std::string PairCsv(const PairResult& result) {
+namespace {
+
+std::string PairCsvFields(const PairResult& result) {
     std::string line;
     AppendCsvField(line, result.original);
     line += ',';
@@ -86,5 +88,14 @@ std::string PairCsv(const PairResult& result) {
     AppendStandardFields(line, result.standard, std::nullopt);
     line += ',';
     if (result.warning) AppendCsvField(line, *result.warning);
+    return line;
+}
+
+}  // namespace
+
+std::string PairCsv(const PairResult& result) {
+    std::string line = PairCsvFields(result);
+    line += ',';
+    if (result.error) line += text::ErrorKindName(result.errorKind);
     return line;
 }

@@ -53,12 +53,13 @@ void WriteDone(const Options& options, const DiffMap& map, const DiffOptions& di
     out << '\n';
 }
 
-void WriteFailure(const Options& options, const std::string& message, std::ostream& out) {
+void WriteFailure(const Options& options, const std::string& message, ErrorKind kind, std::ostream& out) {
     if (options.format == OutputFormat::Json) {
         JsonObject line;
         line.String(text::kKeyOriginal, options.files[0])
             .String(text::kKeyManipulated, options.files[1])
-            .String(text::kKeyError, message);
+            .String(text::kKeyError, message)
+            .String(text::kKeyErrorKind, text::ErrorKindName(kind));
         out << line.Close() << '\n';
         return;
     }
@@ -91,10 +92,10 @@ int RunDiff(const Options& options, std::ostream& out, std::ostream& err) {
             err << text::CannotWriteFile(options.output, *writeError) << std::flush;
             return kExitFailure;
         }
-        WriteFailure(options, error.what(), out);
+        WriteFailure(options, error.what(), error.Kind(), out);
         return kExitFailure;
     } catch (const std::bad_alloc&) {
-        WriteFailure(options, text::kOutOfMemory, out);
+        WriteFailure(options, text::kOutOfMemory, ErrorKind::OutOfMemory, out);
         return kExitFailure;
     }
     if (!map || interrupt.Raised().load()) return interrupt.ExitCode();

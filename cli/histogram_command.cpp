@@ -53,7 +53,7 @@ int RunHistogramTable(const Options& options, std::ostream& out, std::ostream& e
         first = PlotSeries{options.files[0], FileHistogram(options.files[0], options.bins)};
         if (options.files.size() == 2) {
             second = PlotSeries{options.files[1], FileHistogram(options.files[1], options.bins)};
-            if (auto refusal = OverlayRefusal(*first, *second)) throw CitraError(*refusal);
+            if (auto refusal = OverlayRefusal(*first, *second)) throw CitraError(*refusal, ErrorKind::Refused);
         }
         if (plot) content = HistogramPlotFile(text::IsSvgFile(options.plot), *first, second);
     } catch (const CitraError& error) {

@@ -50,6 +50,8 @@ std::string TextOf(const std::vector<MeasureField>& fields, std::string_view key
 std::string MeasureJson(const MeasureResult& result, bool detect) {
     JsonObject object;
     for (const MeasureField& field : MeasureFields(result, detect)) {
+        // error_kind follows error, on a failed pair only.
+        if (field.key == text::kKeyErrorKind) continue;
         const char* key = field.key.c_str();
         std::visit(
             [&](const auto& v) {
@@ -61,6 +63,9 @@ std::string MeasureJson(const MeasureResult& result, bool detect) {
                 else object.String(key, v);
             },
             field.value);
+        if (field.key == text::kKeyError && result.error) {
+            object.String(text::kKeyErrorKind, text::ErrorKindName(result.errorKind));
+        }
     }
     return object.Close();
 }

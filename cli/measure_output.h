@@ -11,7 +11,8 @@
 // One flat JSON object, without the line end: every key of MeasureColumns
 // in order; numbers in the shortest form that reads back as the same
 // double, an infinite PSNR as null (identical true beside it), none as null.
-// With `detect`, the columns of MeasureDetectColumns after them.
+// With `detect`, the columns of MeasureDetectColumns after them. error_kind
+// only for a failed pair, right after error.
 std::string MeasureJson(const MeasureResult& result, bool detect = false);
 
 // The CSV header and rows: MeasureCsvHeader and MeasureCsv of

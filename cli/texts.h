@@ -176,6 +176,8 @@ inline constexpr const char* kCsvStandardColumns =
 // The summary written as CSV: one row per metric.
 // The last columns of the standard ones: why mse and psnr, or std_ssim, are empty.
 inline constexpr const char* kCsvReasonColumns = ",mse_unavailable,ssim_unavailable,warning";
+// The very last column: the kind of a failed pair's error.
+inline constexpr const char* kCsvErrorKindColumn = ",error_kind";
 inline constexpr const char* kSsimOnlyForCompare = "--ssim is only for compare";
 inline constexpr const char* kCsvSummaryHeader = "pairs,failed,identical,metric,count,mean,median,min,max,sample_stddev";
 

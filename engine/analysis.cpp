@@ -47,7 +47,7 @@ InfoResult InspectFile(const std::string& path) {
     result.path = path;
     const Format* format = FormatOfPath(path);
     if (format != nullptr) result.format = format->name;
-    result.error = Attempt([&] {
+    SetFailure(result, AttemptStep([&] {
         if (format != nullptr && format->desktopKind == PictureKind::Bitmap) {
             // The headers decide what the full load would say; the raster
             // itself is not needed.
@@ -87,7 +87,7 @@ InfoResult InspectFile(const std::string& path) {
             LoadPicture(picture, path);  // unknown to every reader: the loader's message
         }
         result.fileSize = MeasureFileSize(path);
-    });
+    }));
     return result;
 }
 
@@ -110,14 +110,14 @@ ChannelHistogram CountDesktopChannels(const std::string& path) {
 HistogramResult CountChannels(const std::string& path) {
     HistogramResult result;
     result.path = path;
-    result.error = Attempt([&] {
+    SetFailure(result, AttemptStep([&] {
         if (DecodesFile(path)) {
             const Image image = ReadImage(path);
             result.decoded = CountSamples(image, DefaultBins(image.peak));
         } else {
             result.counts = CountDesktopChannels(path);
         }
-    });
+    }));
     return result;
 }
 
@@ -129,6 +129,7 @@ OriginalImage::OriginalImage(std::string path) : path_(std::move(path)) {
     if (failure) {
         error_ = std::move(failure->message);
         errorKind_ = failure->kind;
+        errorNumber_ = failure->errorNumber;
         ClearPicture(picture_);
     }
 }
@@ -137,36 +138,35 @@ const Bitmap* OriginalImage::Pixels() const {
     return error_ ? nullptr : AcceptedOriginal(picture_);
 }
 
+std::optional<Failure> OriginalImage::ErrorCause() const {
+    if (!error_) return std::nullopt;
+    return Failure{*error_, errorKind_, errorNumber_};
+}
+
 PairResult ComparePair(const OriginalImage& original, const std::string& manipulatedPath) {
     Picture picture;
-    std::optional<std::string> loadError;
+    std::optional<Failure> loadError;
     if (!original.Error()) loadError = LoadManipulated(picture, manipulatedPath);
     return CompareLoaded(original, manipulatedPath, picture, loadError);
 }
 
-std::optional<std::string> LoadManipulated(Picture& picture, const std::string& path) {
-    return Attempt([&] { LoadPicture(picture, path); });
+std::optional<Failure> LoadManipulated(Picture& picture, const std::string& path) {
+    return AttemptStep([&] { LoadPicture(picture, path); });
 }
 
 PairResult CompareLoaded(const OriginalImage& original, const std::string& manipulatedPath,
-                         const Picture& picture, const std::optional<std::string>& loadError) {
+                         const Picture& picture, const std::optional<Failure>& loadError) {
     PairResult result;
     result.original = original.Path();
     result.manipulated = manipulatedPath;
-    if (original.Error()) {
-        result.error = original.Error();
-        return result;
-    }
-    if (loadError) {
-        result.error = loadError;
-        return result;
-    }
-    result.error = Attempt([&] {
+    if (SetFailure(result, original.ErrorCause())) return result;
+    if (SetFailure(result, loadError)) return result;
+    SetFailure(result, AttemptStep([&] {
         const Bitmap& reference = *original.Pixels();
         ThrowIfRefused(PairRefusal(PairStep::Manipulated, ShapeOf(reference), ShapeOf(picture)));
         StandardMetrics standard;
         result.metrics = CompareBitmaps(reference, *picture.BitmapIfAny(), &standard);
         result.standard = std::move(standard);
-    });
+    }));
     return result;
 }

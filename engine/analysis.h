@@ -7,6 +7,7 @@
 
 #include "system/error.h"
 #include "desktop/picture.h"
+#include "attempt.h"
 #include "results.h"
 
 // Every file the tool reads: its format, size, channels, depth and peak. A
@@ -37,6 +38,8 @@ public:
     // The load failed because memory ran out: the picture may still be
     // read from its file band by band.
     bool OutOfMemory() const { return error_ && errorKind_ == ErrorKind::OutOfMemory; }
+    // Error() with its kind, for the pair's result.
+    std::optional<Failure> ErrorCause() const;
     // The 24-bit bitmap; null when Error() is set.
     const Bitmap* Pixels() const;
 
@@ -45,6 +48,7 @@ private:
     Picture picture_;
     std::optional<std::string> error_;
     ErrorKind errorKind_ = ErrorKind::Decode;
+    int errorNumber_ = 0;
 };
 
 // Loads the manipulated image, compares it with the original and releases
@@ -54,8 +58,8 @@ PairResult ComparePair(const OriginalImage& original, const std::string& manipul
 // Throws CitraError with the refusal, if there is one.
 void ThrowIfRefused(const std::optional<std::string>& refusal);
 
-// The two halves of ComparePair. LoadManipulated returns the load error;
+// The two halves of ComparePair. LoadManipulated returns the load failure;
 // CompareLoaded gives the same result as ComparePair would have.
-std::optional<std::string> LoadManipulated(Picture& picture, const std::string& path);
+std::optional<Failure> LoadManipulated(Picture& picture, const std::string& path);
 PairResult CompareLoaded(const OriginalImage& original, const std::string& manipulatedPath,
-                         const Picture& manipulated, const std::optional<std::string>& loadError);
+                         const Picture& manipulated, const std::optional<Failure>& loadError);

@@ -62,24 +62,24 @@ void SetDesktopNumbers(PairResult& result, const ImageView& original, const Imag
 
 PairResult CompareImages(const ImageView& original, const ImageView& manipulated, const StandardOptions& options) {
     PairResult result;
-    result.error = Attempt([&] {
+    const bool failed = SetFailure(result, AttemptStep([&] {
         if (const auto refusal = StandardPairRefusal(original, manipulated))
             throw CitraError(*refusal, ErrorKind::Refused);
         result.standard = ComputeStandardMetrics(original, manipulated, options);
         SetDesktopNumbers(result, original, manipulated);
-    });
-    if (result.error) result.standard.reset();
+    }));
+    if (failed) result.standard.reset();
     return result;
 }
 
 PairResult CompareDecodedPair(const std::string& originalPath, const std::string& manipulatedPath,
                               const StandardOptions& options) {
     PairResult result;
-    const std::optional<std::string> failure = Attempt([&] {
+    std::optional<Failure> failure = AttemptStep([&] {
         const auto [original, manipulated] = DecodeBoth(originalPath, manipulatedPath, options.threads);
         result = CompareImages(original, manipulated, options);
     });
-    if (failure) result.error = failure;  // a file that failed to decode
+    if (failure) SetFailure(result, std::move(failure));  // a file that failed to decode
     result.original = originalPath;
     result.manipulated = manipulatedPath;
     return result;

@@ -81,7 +81,8 @@ ImageListing ListImageOperands(std::span<const std::string> operands) {
     ImageListing listing;
     // The listing of compare's MANIPULATED operands, without an original.
     for (ListedPair& pair : ExpandManipulated("", operands))
-        listing.images.push_back({std::move(pair.manipulated), std::move(pair.group), std::move(pair.error)});
+        listing.images.push_back(
+            {std::move(pair.manipulated), std::move(pair.group), std::move(pair.error), pair.errorKind});
     return listing;
 }
 
@@ -90,12 +91,14 @@ ImageListing ListImagesOfPairsFile(const std::string& pairsFile) {
     PairListing pairs = ListPairsFromFile(pairsFile);
     if (pairs.readError) {
         listing.readError = std::move(pairs.readError);
+        listing.readErrorKind = pairs.readErrorKind;
+        listing.readErrorNumber = pairs.readErrorNumber;
         return listing;
     }
     std::set<std::string> seen;
     for (ListedPair& pair : pairs.pairs) {
         if (pair.error) {
-            listing.images.push_back({pair.original, "", std::move(pair.error)});
+            listing.images.push_back({pair.original, "", std::move(pair.error), pair.errorKind});
             continue;
         }
         if (seen.insert(pair.original).second) listing.images.push_back({pair.original, text::kCoverGroup, {}});
@@ -110,8 +113,7 @@ DetectResult DetectDecodedImage(const ImageView& image, std::string path, std::s
     DetectResult result;
     result.path = std::move(path);
     result.group = std::move(group);
-    result.error = Attempt([&] { result.channels = DetectLsbEmbedding(image, options); });
-    if (result.error) {
+    if (SetFailure(result, AttemptStep([&] { result.channels = DetectLsbEmbedding(image, options); }))) {
         if (!result.path.empty()) result.error = result.path + ": " + *result.error;
         return result;
     }
@@ -125,12 +127,12 @@ DetectResult DetectListedImage(const ListedImage& listed, const DetectOptions& o
         DetectResult result;
         result.path = listed.path;
         result.group = listed.group;
-        result.error = listed.error;
+        SetFailure(result, FailureOf(listed));
         return result;
     }
     std::optional<DetectResult> result;
     // ReadImage's messages name the file already.
-    const std::optional<std::string> error = Attempt([&] {
+    std::optional<Failure> error = AttemptStep([&] {
         const Image image = ReadImage(listed.path);
         result = DetectDecodedImage(image, listed.path, listed.group, options);
     });
@@ -138,7 +140,7 @@ DetectResult DetectListedImage(const ListedImage& listed, const DetectOptions& o
         result.emplace();
         result->path = listed.path;
         result->group = listed.group;
-        result->error = error;
+        SetFailure(*result, std::move(error));
     }
     return std::move(*result);
 }
@@ -174,8 +176,11 @@ std::string DetectJson(const DetectResult& r) {
         channels += ChannelJson(c);
     }
     object.Raw(text::kKeyChannels, channels + "]");
-    if (r.error) object.String(text::kKeyError, *r.error);
-    else object.Null(text::kKeyError);
+    if (r.error) {
+        object.String(text::kKeyError, *r.error).String(text::kKeyErrorKind, text::ErrorKindName(r.errorKind));
+    } else {
+        object.Null(text::kKeyError);
+    }
     return object.Close();
 }
 
@@ -195,6 +200,7 @@ const std::vector<std::string>& DetectCsvColumns() {
         for (const char* key : {text::kKeyRs, text::kKeySpa, text::kKeyWs, text::kKeyWsPlain, text::kKeyChi2})
             out.push_back(std::string(key) + text::kSuffixReason);
         out.emplace_back(text::kKeyError);
+        out.emplace_back(text::kKeyErrorKind);
         return out;
     }();
     return columns;
@@ -214,9 +220,10 @@ std::vector<std::string> DetectCsvRows(const DetectResult& r) {
     AppendCsvField(lead, r.path);
     AddCsvText(lead, r.group);
     if (r.error) {
-        // Every column but path, group and error empty.
-        std::string row = lead + std::string(DetectCsvColumns().size() - 2, ',');
+        // Every column but path, group, error and error_kind empty.
+        std::string row = lead + std::string(DetectCsvColumns().size() - 3, ',');
         AppendCsvField(row, *r.error);
+        AddCsvText(row, text::ErrorKindName(r.errorKind));
         return {row};
     }
     lead += ',' + std::to_string(r.width) + ',' + std::to_string(r.height);
@@ -242,7 +249,7 @@ std::vector<std::string> DetectCsvRows(const DetectResult& r) {
         }
         for (const NamedEstimate& e : estimates) AddCsvText(row, e.estimate->reason);
         AddCsvText(row, whole.probability ? std::string_view() : whole.reason);
-        row += ',';  // no error
+        row += ",,";  // no error, no error_kind
         rows.push_back(std::move(row));
     }
     return rows;

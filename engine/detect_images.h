@@ -11,17 +11,21 @@
 
 #include "detect/detect.h"
 #include "batch.h"
+#include "system/error.h"
 
 // One image of a run and the group it is summarised in.
 struct ListedImage {
     std::string path;
     std::string group;                 // the folder it was found in, a pairs file's group, or empty
     std::optional<std::string> error;  // a folder that gave no image, a bad line of a pairs file
+    ErrorKind errorKind = ErrorKind::Listing;  // what the error is
 };
 
 struct ImageListing {
     std::vector<ListedImage> images;
     std::optional<std::string> readError;  // a pairs file that cannot be read or holds no pair
+    ErrorKind readErrorKind = ErrorKind::Listing;  // InputOutput (and its number) when it cannot be read
+    int readErrorNumber = 0;
 };
 
 // FILE and FOLDER operands: a file as given (no group), a folder as every
@@ -43,6 +47,10 @@ struct DetectResult {
     int32_t height = 0;
     std::vector<ChannelDetection> channels;  // colour channels, in stored order
     std::optional<std::string> error;
+    // What the error is (output as error_kind), and the system's error
+    // number behind an input/output error (0 when none); unused without one.
+    ErrorKind errorKind = ErrorKind::Decode;
+    int errorNumber = 0;
 };
 
 // The estimators on an image already decoded; a refusal (not 8 bits) is
@@ -70,16 +78,17 @@ DetectOverall OverallOf(const DetectResult& result);
 // channels (a list, per channel: channel, rs, rs_clamped, spa, spa_clamped,
 // ws, ws_clamped, ws_plain, ws_plain_clamped, chi2_p, chi2_statistic,
 // chi2_categories, chi2_profile [{percent, p}], reasons {estimator: why}
-// for the estimators without an estimate), error. None is null.
+// for the estimators without an estimate), error; a failed image then
+// error_kind. None is null.
 std::string DetectJson(const DetectResult& result);
 
 // The CSV columns, the same for every run: path, group, width, height,
 // channel, the per-channel keys of the JSON (the profile as chi2_p_1,
 // chi2_p_5, ... chi2_p_100), the reasons as rs_reason, spa_reason,
-// ws_reason, ws_plain_reason, chi2_reason, then error.
+// ws_reason, ws_plain_reason, chi2_reason, then error and error_kind.
 const std::vector<std::string>& DetectCsvColumns();
 std::string DetectCsvHeader();
 
 // The CSV rows of a result, without line ends: one per channel; a failed
-// image one row with its path, group and error.
+// image one row with its path, group, error and error_kind.
 std::vector<std::string> DetectCsvRows(const DetectResult& result);

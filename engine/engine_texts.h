@@ -4,6 +4,8 @@
 // The citra tool and the Python module write them as they stand.
 #include <string>
 
+#include "system/error.h"
+
 namespace text {
 
 // Failures of one file or pair.
@@ -34,6 +36,19 @@ inline std::string SameStem(const std::string& stem, const std::string& folder, 
     return "Several files named \"" + stem + "\" in \"" + folder + "\": " + names;
 }
 
+// The value of error_kind beside a failure's error.
+inline const char* ErrorKindName(ErrorKind kind) {
+    switch (kind) {
+    case ErrorKind::InputOutput: return "input_output";
+    case ErrorKind::Refused: return "refused";
+    case ErrorKind::OutOfMemory: return "out_of_memory";
+    case ErrorKind::CutShort: return "cut_short";
+    case ErrorKind::Listing: return "listing";
+    case ErrorKind::Decode: break;
+    }
+    return "decode";
+}
+
 // Picture kinds, as in the output.
 inline constexpr const char* kKindBitmap = "bitmap";
 inline constexpr const char* kKindIcon = "icon";
@@ -44,6 +59,7 @@ inline constexpr const char* kKindEmpty = "empty";
 // JSON keys.
 inline constexpr const char* kKeyPath = "path";
 inline constexpr const char* kKeyError = "error";
+inline constexpr const char* kKeyErrorKind = "error_kind";
 inline constexpr const char* kKeyKind = "kind";
 inline constexpr const char* kKeyWidth = "width";
 inline constexpr const char* kKeyHeight = "height";

@@ -16,7 +16,7 @@ SampleHistogram FileHistogram(const std::string& path, const std::optional<uint3
         try {
             counts = CountDesktopChannels(path);
         } catch (const CitraError& e) {
-            throw CitraError(path + ": " + e.what(), e.Kind());
+            throw CitraError(path + ": " + e.what(), e.Kind(), e.ErrorNumber());
         } catch (const std::bad_alloc&) {
             throw CitraError(path + ": " + text::kOutOfMemory, ErrorKind::OutOfMemory);
         }

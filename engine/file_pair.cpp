@@ -6,11 +6,11 @@
 
 namespace {
 
-PairResult Failed(const ListedPair& pair, const std::string& reason) {
+PairResult Failed(const ListedPair& pair, Failure failure) {
     PairResult result;
     result.original = pair.original;
     result.manipulated = pair.manipulated;
-    result.error = reason;
+    SetFailure(result, std::move(failure));
     return result;
 }
 
@@ -34,7 +34,7 @@ void AddSsim(PairResult& result, PairPlan& plan, const StandardOptions& options)
 
 PairResult ComparePlannedPair(const ListedPair& pair, const BatchOriginal* batch, StreamBuffers& buffers,
                               const StandardOptions& options) {
-    if (pair.error) return Failed(pair, *pair.error);
+    if (pair.error) return Failed(pair, *FailureOf(pair));
     PairPlan plan = PlanPair(pair.original, pair.manipulated);
     switch (plan.route) {
     case Route::Decoded:

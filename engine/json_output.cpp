@@ -10,12 +10,20 @@ void NumberOrNull(JsonObject& object, const char* key, const std::optional<doubl
     else object.Null(key);
 }
 
+// A failed result: its error and the error's kind, and nothing else.
+template <typename Result>
+std::string ErrorMembers(JsonObject& object, const Result& result) {
+    return object.String(text::kKeyError, *result.error)
+        .String(text::kKeyErrorKind, text::ErrorKindName(result.errorKind))
+        .Close();
+}
+
 }  // namespace
 
 std::string InfoJson(const InfoResult& result) {
     JsonObject object;
     object.String(text::kKeyPath, result.path);
-    if (result.error) return object.String(text::kKeyError, *result.error).Close();
+    if (result.error) return ErrorMembers(object, result);
     object.String(text::kKeyKind, InfoKindName(result));
     if (result.kind == PictureKind::Bitmap || result.channels > 0) {
         object.Integer(text::kKeyWidth, result.width)
@@ -35,7 +43,7 @@ std::string InfoJson(const InfoResult& result) {
 std::string HistogramJson(const HistogramResult& result) {
     JsonObject object;
     object.String(text::kKeyPath, result.path);
-    if (result.error) return object.String(text::kKeyError, *result.error).Close();
+    if (result.error) return ErrorMembers(object, result);
     if (result.decoded) {
         // A decoded file: the first value of each bin, then each channel's
         // counts under its name, and the largest value a sample can take.
@@ -62,7 +70,7 @@ std::string HistogramJson(const HistogramResult& result) {
 std::string PairJson(const PairResult& result) {
     JsonObject object;
     object.String(text::kKeyOriginal, result.original).String(text::kKeyManipulated, result.manipulated);
-    if (result.error) return object.String(text::kKeyError, *result.error).Close();
+    if (result.error) return ErrorMembers(object, result);
     if (result.metricsUnavailable) {
         object.Null(text::kKeyMse).Null(text::kKeyPsnr).Null(text::kKeyMseText).Null(text::kKeyPsnrText);
     } else {

@@ -51,15 +51,12 @@ MeasureResult MeasureListedPair(const ListedPair& pair, const MeasureOptions& op
     result.original = pair.original;
     result.manipulated = pair.manipulated;
     result.group = pair.group;
-    if (pair.error) {
-        result.error = pair.error;
-        return result;
-    }
-    result.error = Attempt([&] {
+    if (SetFailure(result, FailureOf(pair))) return result;
+    SetFailure(result, AttemptStep([&] {
         const auto [original, manipulated] = DecodeBoth(pair.original, pair.manipulated, options.threads);
         result.metrics = ComputeMeasure(original, manipulated, options);
         if (detect) result.detection = DetectPair(original, manipulated, options.threads);
-    });
+    }));
     return result;
 }
 
@@ -88,11 +85,13 @@ const std::vector<std::string>& MeasureColumns(bool detect) {
             for (const char* key : kFigureKeys) out.push_back(std::string(channel) + "_" + key);
         out.emplace_back("ssim_unavailable");
         out.emplace_back("error");
+        out.emplace_back(text::kKeyErrorKind);
         return out;
     }();
     static const std::vector<std::string> withDetect = [] {
         std::vector<std::string> out = columns;
-        out.insert(out.end(), MeasureDetectColumns().begin(), MeasureDetectColumns().end());
+        // error_kind stays last, after the columns added to error.
+        out.insert(out.end() - 1, MeasureDetectColumns().begin(), MeasureDetectColumns().end());
         return out;
     }();
     return detect ? withDetect : columns;
@@ -129,6 +128,7 @@ std::vector<MeasureField> MeasureFields(const MeasureResult& result, bool detect
                 values.push_back(o ? Optional(o->*value) : MeasureValue());
         }
     }
+    values.push_back(result.error ? MeasureValue(std::string(text::ErrorKindName(result.errorKind))) : MeasureValue());
 
     const std::vector<std::string>& columns = MeasureColumns(detect);
     std::vector<MeasureField> fields;

@@ -27,6 +27,10 @@ struct MeasureResult {
     std::optional<MeasureMetrics> metrics;
     std::optional<std::string> error;
     std::optional<PairDetection> detection;  // with --detect, for a pair that was measured
+    // What the error is (output as error_kind), and the system's error
+    // number behind an input/output error (0 when none); unused without one.
+    ErrorKind errorKind = ErrorKind::Decode;
+    int errorNumber = 0;
 };
 
 // Decodes both files (side by side when `options.threads` allows) and
@@ -55,15 +59,16 @@ struct MeasureField {
 // height, channels, bits, peak, the overall figures, the same for each
 // channel R, G, B, A, Y (R_mse, ...), ssim_unavailable and error; with
 // `detect` then stego_rs, stego_spa, stego_ws, stego_chi2_p and the same
-// four of the cover (cover_rs, ...).
+// four of the cover (cover_rs, ...); last error_kind (the JSON object has
+// it right after error, and only for a failed pair).
 const std::vector<std::string>& MeasureColumns(bool detect = false);
 
 // The columns `detect` adds, in order.
 const std::vector<std::string>& MeasureDetectColumns();
 
 // Every column of MeasureColumns for this result, in that order: a failed
-// pair has its paths, group and error, the rest none; a channel the images
-// do not have is none.
+// pair has its paths, group, error and error_kind, the rest none; a
+// channel the images do not have is none.
 std::vector<MeasureField> MeasureFields(const MeasureResult& result, bool detect = false);
 
 // The CSV header, MeasureColumns joined by commas, without the line end:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <system_error>
 
 #include "engine_texts.h"
@@ -19,6 +20,7 @@ struct FolderListing {
     std::vector<std::string> names;                         // image files, byte order
     std::map<std::string, std::vector<std::string>> stems;  // stem -> file names, sorted
     std::optional<std::string> error;
+    ErrorKind errorKind = ErrorKind::Listing;
 };
 
 // The image files directly inside a folder (IsImagePath; a symbolic link
@@ -37,6 +39,7 @@ FolderListing ListImages(const std::string& folder) {
     }
     if (ec) {
         listing.error = text::CannotReadFolder(AbsolutePath(folder), PlatformErrorText(ec.value()));
+        listing.errorKind = ErrorKind::InputOutput;
     } else if (listing.names.empty()) {
         listing.error = text::NoImageInFolder(AbsolutePath(folder));
     }
@@ -94,7 +97,7 @@ std::vector<ListedPair> ExpandManipulated(const std::string& original, std::span
         }
         const FolderListing listing = ListImages(operand);
         if (listing.error) {
-            pairs.push_back({original, operand, listing.error, operand});
+            pairs.push_back({original, operand, listing.error, operand, listing.errorKind});
             continue;
         }
         for (const std::string& name : listing.names)
@@ -108,12 +111,12 @@ std::vector<ListedPair> PairStudyFolders(const std::string& coverFolder, std::sp
     std::vector<ListedPair> pairs;
     for (const std::string& stegoFolder : stegoFolders) {
         if (covers.error) {
-            pairs.push_back({coverFolder, stegoFolder, covers.error, stegoFolder});
+            pairs.push_back({coverFolder, stegoFolder, covers.error, stegoFolder, covers.errorKind});
             continue;
         }
         const FolderListing stego = ListImages(stegoFolder);
         if (stego.error) {
-            pairs.push_back({coverFolder, stegoFolder, stego.error, stegoFolder});
+            pairs.push_back({coverFolder, stegoFolder, stego.error, stegoFolder, stego.errorKind});
             continue;
         }
         AppendStudyPairs(coverFolder, covers, stegoFolder, stego, pairs);
@@ -176,6 +179,15 @@ PairListing ListPairsFromFile(const std::string& path) {
         InputFile file(path);
         const SampleBytes bytes = file.ReadBlock(file.Size());
         text.assign(bytes.begin(), bytes.end());
+    } catch (const CitraError& e) {
+        listing.readError = path + ": " + e.what();
+        listing.readErrorKind = e.Kind();
+        listing.readErrorNumber = e.ErrorNumber();
+        return listing;
+    } catch (const std::bad_alloc& e) {
+        listing.readError = path + ": " + e.what();
+        listing.readErrorKind = ErrorKind::OutOfMemory;
+        return listing;
     } catch (const std::exception& e) {
         listing.readError = path + ": " + e.what();
         return listing;

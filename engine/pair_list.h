@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "system/error.h"
+
 struct ListedPair {
     std::string original;     // a file, or the folder that gave none for the pair
     std::string manipulated;  // a file, or the folder that gave none for the pair
@@ -22,6 +24,8 @@ struct ListedPair {
     // a study, the folder beside one original that gave it, or a pairs
     // file's third column; empty otherwise.
     std::string group = {};
+    // What the error is: Listing, or InputOutput for a folder that cannot be read.
+    ErrorKind errorKind = ErrorKind::Listing;
 };
 
 struct PairListing {
@@ -29,6 +33,8 @@ struct PairListing {
     bool study = false;  // COVERS/ STEGO/... (each pair its own original)
     std::optional<std::string> usageError;  // the operands make no run
     std::optional<std::string> readError;   // a pairs file that cannot be read or holds no pair
+    ErrorKind readErrorKind = ErrorKind::Listing;  // InputOutput (and its number) when it cannot be read
+    int readErrorNumber = 0;
 };
 
 // operands: the first names the original or the covers folder, at least

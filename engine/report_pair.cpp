@@ -62,14 +62,14 @@ ReportPair ReportOnePair(const ListedPair& listed, StreamBuffers& buffers, unsig
     pair.measure.original = listed.original;
     pair.measure.manipulated = listed.manipulated;
     pair.measure.group = listed.group;
-    const auto fail = [&](const std::string& reason) {
-        pair.result.error = reason;
-        pair.measure.error = reason;
+    const auto fail = [&](const Failure& reason) {
+        SetFailure(pair.result, reason);
+        SetFailure(pair.measure, reason);
         return pair;
     };
-    if (listed.error) return fail(*listed.error);
+    if (listed.error) return fail(*FailureOf(listed));
     Image original, manipulated;
-    std::optional<std::string> failure = Attempt([&] {
+    std::optional<Failure> failure = AttemptStep([&] {
         std::tie(original, manipulated) = DecodeBoth(listed.original, listed.manipulated, threads);
         if (const auto refusal = StandardPairRefusal(original, manipulated))
             throw CitraError(*refusal, ErrorKind::Refused);
@@ -77,15 +77,15 @@ ReportPair ReportOnePair(const ListedPair& listed, StreamBuffers& buffers, unsig
     if (failure) {
         if (!FallsBackToDesktop(listed.original, listed.manipulated)) return fail(*failure);
         pair.result = ComparePlannedPair(listed, nullptr, buffers, StandardOptions{false, threads});
-        pair.measure.error = pair.result.error ? *pair.result.error : *failure;
-        if (!pair.result.error) pair.pictureError = *failure;
+        SetFailure(pair.measure, pair.result.error ? FailureOf(pair.result) : failure);
+        if (!pair.result.error) pair.pictureError = failure->message;
         return pair;
     }
     SetDesktopNumbers(pair.result, original, manipulated);
-    pair.measure.error = Attempt([&] {
+    SetFailure(pair.measure, AttemptStep([&] {
         pair.measure.metrics = ComputeMeasure(original, manipulated, MeasureOptions{true, threads});
         if (detect) pair.measure.detection = DetectPair(original, manipulated, threads);
-    });
+    }));
     DrawPictures(pair, original, manipulated, threads);
     return pair;
 }

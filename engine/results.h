@@ -10,6 +10,7 @@
 #include "desktop/picture.h"
 #include "measures/sample_histogram.h"
 #include "measures/standard_metrics.h"
+#include "system/error.h"
 
 struct InfoResult {
     std::string path;
@@ -27,6 +28,10 @@ struct InfoResult {
     int channels = 0;
     int bitsPerSample = 0;
     uint32_t peak = 0;
+    // What the error is (output as error_kind), and the system's error
+    // number behind an input/output error (0 when none); unused without one.
+    ErrorKind errorKind = ErrorKind::Decode;
+    int errorNumber = 0;
 };
 
 // The kind column of `info`: the desktop loader's kind, else the format.
@@ -39,6 +44,10 @@ struct HistogramResult {
     // A file of the decoded route: its counts per channel, one bin per
     // value up to 256 values (else 256 bins); `counts` is then unused.
     std::optional<SampleHistogram> decoded = {};
+    // What the error is (output as error_kind), and the system's error
+    // number behind an input/output error (0 when none); unused without one.
+    ErrorKind errorKind = ErrorKind::Decode;
+    int errorNumber = 0;
 };
 
 struct PairResult {
@@ -56,6 +65,10 @@ struct PairResult {
     // cut short, whose missing pixels the desktop program counts as 0. The
     // field's metrics are then absent.
     std::optional<std::string> warning = {};
+    // What the error is (output as error_kind), and the system's error
+    // number behind an input/output error (0 when none); unused without one.
+    ErrorKind errorKind = ErrorKind::Decode;
+    int errorNumber = 0;
 };
 
 // "bitmap", "icon", "metafile", "jpeg" ("empty" for an empty picture).

@@ -35,32 +35,32 @@ PairResult CompareFilesStreamed(const std::string& originalPath, const std::stri
     }
     PairResult result = Named(originalPath, manipulatedPath);
     std::unique_ptr<BitmapFileStream>& original = plan.original;
-    result.error = Attempt([&] {
-        if (!original) original = std::make_unique<BitmapFileStream>(originalPath);
-        ThrowIfRefused(PairRefusal(PairStep::Original, ShapeOf(*original), {}));
-    });
-    if (result.error) return result;
+    if (SetFailure(result, AttemptStep([&] {
+            if (!original) original = std::make_unique<BitmapFileStream>(originalPath);
+            ThrowIfRefused(PairRefusal(PairStep::Original, ShapeOf(*original), {}));
+        })))
+        return result;
     const BitmapShape originalShape = ShapeOf(*original);
 
     if (!IsBitmapFilePath(manipulatedPath)) {
         Picture picture;
-        result.error = LoadManipulated(picture, manipulatedPath);
-        if (!result.error)
-            result.error = Attempt(
-                [&] { ThrowIfRefused(PairRefusal(PairStep::Manipulated, originalShape, ShapeOf(picture))); });
-        if (result.error) return result;
+        if (SetFailure(result, LoadManipulated(picture, manipulatedPath))) return result;
+        if (SetFailure(result, AttemptStep([&] {
+                ThrowIfRefused(PairRefusal(PairStep::Manipulated, originalShape, ShapeOf(picture)));
+            })))
+            return result;
         // A comparable bitmap from another reader: compare it as loaded.
         const OriginalImage loaded(originalPath);
         return CompareLoaded(loaded, manipulatedPath, picture, std::nullopt);
     }
-    result.error = Attempt([&] {
+    SetFailure(result, AttemptStep([&] {
         if (!plan.manipulated) plan.manipulated = std::make_unique<BitmapFileStream>(manipulatedPath);
         BitmapFileStream& manipulated = *plan.manipulated;
         ThrowIfRefused(PairRefusal(PairStep::Manipulated, originalShape, ShapeOf(manipulated)));
         StandardMetrics standard;
         result.metrics = CompareStreams(*original, manipulated, buffers, &standard);
         result.standard = std::move(standard);
-    });
+    }));
     MarkMissingPixels(result, originalPath, MissingPixelData(original->Layout()));
     if (plan.manipulated) MarkMissingPixels(result, manipulatedPath, MissingPixelData(plan.manipulated->Layout()));
     return result;
@@ -89,14 +89,14 @@ PairResult BatchOriginal::Compare(const std::string& manipulatedPath, StreamBuff
     if (image_->Error() || !IsBitmapFilePath(manipulatedPath)) return ComparePair(*image_, manipulatedPath);
     const Bitmap& original = *image_->Pixels();
     PairResult result = Named(path_, manipulatedPath);
-    result.error = Attempt([&] {
+    SetFailure(result, AttemptStep([&] {
         if (!plan.manipulated) plan.manipulated = std::make_unique<BitmapFileStream>(manipulatedPath);
         BitmapFileStream& manipulated = *plan.manipulated;
         ThrowIfRefused(PairRefusal(PairStep::Manipulated, ShapeOf(original), ShapeOf(manipulated)));
         StandardMetrics standard;
         result.metrics = CompareWithStream(original, manipulated, buffers, &standard);
         result.standard = std::move(standard);
-    });
+    }));
     MarkMissingPixels(result, path_, missing_);
     if (plan.manipulated) MarkMissingPixels(result, manipulatedPath, MissingPixelData(plan.manipulated->Layout()));
     return result;

@@ -43,14 +43,15 @@ struct BitmapHeader {
     throw CitraError(msg::kBitmapInvalid);
 }
 
+// The header declares more than the file holds.
 [[noreturn]] void ThrowStreamRead() {
-    throw CitraError(msg::kStreamRead);
+    throw CitraError(msg::kStreamRead, ErrorKind::CutShort);
 }
 
 // The raster store refused (errno 0), or memory ran out (errno set).
 [[noreturn]] void ThrowRasterRefused(int err) {
     if (err != 0) {
-        throw CitraError(SystemErrorMessage(err), err == ENOMEM ? ErrorKind::OutOfMemory : ErrorKind::InputOutput);
+        throw CitraError(SystemErrorMessage(err), err == ENOMEM ? ErrorKind::OutOfMemory : ErrorKind::InputOutput, err);
     }
     ThrowInvalid();
 }

@@ -54,14 +54,15 @@ std::string IoErrorMessage(int err) {
 int64_t MeasureFileSize(const std::string& path) {
     const OpenedFile opened = OpenForReading(path, false);
     if (opened.openFailed) {
-        throw CitraError(IoErrorMessage(RefineOpenError(opened.error, path)));
+        const int err = RefineOpenError(opened.error, path);
+        throw CitraError(IoErrorMessage(err), ErrorKind::InputOutput, err);
     }
     int err = opened.error;
     if (err == 0 && ::close(opened.fd) != 0) {
         err = errno;
     }
     if (err != 0) {
-        throw CitraError(IoErrorMessage(err));
+        throw CitraError(IoErrorMessage(err), ErrorKind::InputOutput, err);
     }
     return static_cast<int64_t>(opened.size);
 }

@@ -8,7 +8,7 @@
 OtherGraphic ReadIconFile(InputFile& file) {
     const SampleBytes data = file.ReadBlock(file.Size());
     if (data.size() < 6) {
-        throw CitraError(msg::kStreamRead);
+        throw CitraError(msg::kStreamRead, ErrorKind::CutShort);
     }
     // reserved (0), type (2), count (4)
     const uint16_t type = Le16(data.data() + 2);

@@ -33,7 +33,7 @@ OtherGraphic ReadEnhanced(InputFile& file, const uint8_t* header) {
         ThrowInvalid();
     }
     if (total > file.Size()) {
-        throw CitraError(msg::kStreamRead);
+        throw CitraError(msg::kStreamRead, ErrorKind::CutShort);
     }
     file.SeekTo(0);
     const SampleBytes metafile = file.ReadBlock(total);

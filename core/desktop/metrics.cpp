@@ -52,7 +52,8 @@ std::optional<std::string> PairRefusal(const Bitmap& original, const Bitmap& man
 }
 
 QualityMetrics ComputeQualityMetrics(const Bitmap& original, const Bitmap& manipulated) {
-    if (const std::optional<std::string> refusal = PairRefusal(original, manipulated)) throw CitraError(*refusal);
+    if (const std::optional<std::string> refusal = PairRefusal(original, manipulated))
+        throw CitraError(*refusal, ErrorKind::Refused);
     const int32_t width = original.Width();
     const int32_t height = original.Height();
     const size_t rowBytes = 3 * static_cast<size_t>(width);

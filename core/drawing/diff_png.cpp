@@ -6,7 +6,7 @@
 
 PngRows DrawDiffRows(const ImageView& original, const ImageView& manipulated, const DiffOptions& options,
                      DiffMap& map) {
-    if (auto refusal = DiffRefusal(original, manipulated, options)) throw CitraError(*refusal);
+    if (auto refusal = DiffRefusal(original, manipulated, options)) throw CitraError(*refusal, ErrorKind::Refused);
     if (options.mode == DiffMode::Ssim) {
         map = MakeDiffMap(original, manipulated, options);
         PngRows rows = PngRowsOf(map.image);

@@ -356,7 +356,7 @@ std::optional<std::string> DiffRefusal(const ImageView& original, const ImageVie
 }
 
 DiffMap MakeDiffMap(const ImageView& original, const ImageView& manipulated, const DiffOptions& options) {
-    if (auto refusal = DiffRefusal(original, manipulated, options)) throw CitraError(*refusal);
+    if (auto refusal = DiffRefusal(original, manipulated, options)) throw CitraError(*refusal, ErrorKind::Refused);
     try {
         if (options.mode == DiffMode::Ssim) return SsimPicture(original, manipulated, options);
         DiffDrawer drawer(original, options);

@@ -69,7 +69,7 @@ Image DecodeNamed(const std::string& name, Decode&& decode) {
     try {
         return decode();
     } catch (const CitraError& e) {
-        throw CitraError(name + ": " + e.what(), e.Kind());
+        throw CitraError(name + ": " + e.what(), e.Kind(), e.ErrorNumber());
     } catch (const std::bad_alloc&) {
         throw CitraError(name + ": out of memory", ErrorKind::OutOfMemory);
     }
@@ -101,7 +101,7 @@ Image ReadImage(const std::string& path, const ImageLimits& limits) {
         file.emplace(path);
         bytes = file->ReadBlock(file->Size());
     } catch (const CitraError& e) {
-        throw CitraError(path + ": " + e.what(), e.Kind());
+        throw CitraError(path + ": " + e.what(), e.Kind(), e.ErrorNumber());
     }
     file->ThrowIfChanged();  // its message names the file
     if (format->decodeOwned == nullptr || bytes.empty()) return ReadImage(bytes, extension, path, limits);

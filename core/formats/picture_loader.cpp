@@ -19,7 +19,7 @@ namespace {
 PictureKind KindForExtension(std::string_view extension) {
     const Format* format = FormatOfExtension(extension);
     if (format == nullptr || format->desktopKind == PictureKind::Empty)
-        throw CitraError(msg::UnknownExtension(std::string(extension)));
+        throw CitraError(msg::UnknownExtension(std::string(extension)), ErrorKind::Refused);
     return format->desktopKind;
 }
 

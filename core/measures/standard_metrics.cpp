@@ -140,7 +140,7 @@ std::optional<std::string> StandardPairRefusal(const ImageView& a, const ImageVi
 
 StandardMetrics ComputeStandardMetrics(const ImageView& original, const ImageView& manipulated,
                                        const StandardOptions& options) {
-    if (auto refusal = StandardPairRefusal(original, manipulated)) throw CitraError(*refusal);
+    if (auto refusal = StandardPairRefusal(original, manipulated)) throw CitraError(*refusal, ErrorKind::Refused);
     const int channels = original.Channels();
     const size_t n = original.SampleCount();
     const SampleDifferences totals =

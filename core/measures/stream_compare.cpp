@@ -100,7 +100,8 @@ QualityMetrics Finish(SampleDifferences tally, int32_t width, int32_t height, St
 }
 
 void RefuseUnlessComparable(const BitmapShape& original, const BitmapShape& manipulated) {
-    if (const std::optional<std::string> refusal = PairRefusal(original, manipulated)) throw CitraError(*refusal);
+    if (const std::optional<std::string> refusal = PairRefusal(original, manipulated))
+        throw CitraError(*refusal, ErrorKind::Refused);
 }
 
 }  // namespace

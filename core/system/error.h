@@ -11,14 +11,21 @@ enum class ErrorKind {
     Refused,      // readable, but not taken: a depth, size or limit refused
     OutOfMemory,  // memory ran out (or a block beyond the readers' limit)
     CutShort,     // the file ends before the data it declares
+    Listing,      // no single file to read: a file without partner, a name
+                  // several files share, a folder without images, a bad
+                  // line of a pairs file
 };
 
 class CitraError : public std::runtime_error {
 public:
-    explicit CitraError(const std::string& message, ErrorKind kind = ErrorKind::Decode)
-        : std::runtime_error(message), kind_(kind) {}
+    explicit CitraError(const std::string& message, ErrorKind kind = ErrorKind::Decode, int errorNumber = 0)
+        : std::runtime_error(message), kind_(kind), errorNumber_(errorNumber) {}
     ErrorKind Kind() const { return kind_; }
+    // The system's error number behind an input/output failure (ENOENT for
+    // a missing file), 0 when there is none.
+    int ErrorNumber() const { return errorNumber_; }
 
 private:
     ErrorKind kind_;
+    int errorNumber_;
 };

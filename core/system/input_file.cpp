@@ -22,7 +22,7 @@ FileIdentity IdentityOf(const struct stat& info) {
 }
 
 [[noreturn]] void ThrowCannotOpen(const std::string& path, int err) {
-    throw CitraError(msg::CannotOpenFile(AbsolutePath(path), PlatformErrorText(err)), ErrorKind::InputOutput);
+    throw CitraError(msg::CannotOpenFile(AbsolutePath(path), PlatformErrorText(err)), ErrorKind::InputOutput, err);
 }
 
 }  // namespace
@@ -121,7 +121,8 @@ size_t InputFile::ReadUpTo(void* buffer, size_t count) {
             if (errno == EINTR) {
                 continue;
             }
-            throw CitraError(msg::kStreamRead, ErrorKind::CutShort);
+            // The file is there but cannot be read (EIO): not a short file.
+            throw CitraError(msg::kStreamRead, ErrorKind::InputOutput, errno);
         }
         if (got == 0) {
             break;

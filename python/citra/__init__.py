@@ -19,8 +19,16 @@ while the core computes, so Python threads run in parallel.
 
 Errors: ``citra.ReadError`` for a file that cannot be read,
 ``citra.PairError`` for a pair that gives no result; both derive from
-``citra.Error``. Arguments of the wrong type or shape raise TypeError or
-ValueError.
+``citra.Error``. Each is raised as a subclass that is also the built-in
+exception of what failed, with the same message: FileNotFoundError for a
+file that does not exist, OSError for any other file that cannot be opened
+or read (``errno`` set), ValueError for a file whose content is bad or cut
+short and for a file or pair refused, MemoryError when memory ran out
+(``FileNotFoundReadError``, ``ValuePairError``, ...; ``ValueCitraError``
+for a plain ``citra.Error``). Its ``kind`` is the name the tool's
+``error_kind`` gives: "input_output", "decode", "refused",
+"out_of_memory", "cut_short" or "listing" (a pair the listing could not
+make). Arguments of the wrong type or shape raise TypeError or ValueError.
 
 ``measure`` gives the figures of the field (MSE, PSNR, SSIM, MAE, NC, BER,
 changes; overall and per channel) as one flat dict per pair, the row of
@@ -39,6 +47,10 @@ import numpy
 
 from . import _citra
 from ._citra import Error, PairError, ReadError, __version__
+# Each family of errors once more per built-in exception (pickle finds them here).
+from ._citra import (FileNotFoundCitraError, FileNotFoundPairError, FileNotFoundReadError, MemoryCitraError,
+                     MemoryPairError, MemoryReadError, OSCitraError, OSPairError, OSReadError, ValueCitraError,
+                     ValuePairError, ValueReadError)
 
 __all__ = ["Error", "ReadError", "PairError", "load", "compare", "measure", "detect", "histogram", "ssim_map",
            "diff", "default_threads"]
@@ -88,7 +100,8 @@ def load(path, *, return_peak=False):
     ``citra compare`` reads them. With ``return_peak`` a pair (array,
     peak): the largest value a sample can take, which for a PNM file is its
     maxval (give it as ``peak`` when comparing the array). Raises ReadError
-    naming the file.
+    naming the file (FileNotFoundError for a missing one, ValueError for
+    one that is not a picture it reads).
     """
     samples, peak = _citra.load(_path(path))
     return (samples, peak) if return_peak else samples
@@ -120,13 +133,15 @@ def compare(a, b, *, ssim=False, threads=0, peak=None, errors="raise"):
     Two paths are compared exactly as the tool compares them (two 24-bit
     BMP files band by band). ``threads``: 0 for ``default_threads()``. A
     pair that fails raises PairError (its ``row`` the tool's line with
-    ``error``); with ``errors="row"`` that line is returned instead.
+    ``error`` and ``error_kind``; also FileNotFoundError, OSError,
+    ValueError or MemoryError by that kind); with ``errors="row"`` that
+    line is returned instead.
     """
     if errors not in ("raise", "row"):
         raise ValueError('errors must be "raise" or "row", not %r' % (errors,))
-    row = _row(_citra.compare_json(_operand(a), _operand(b), bool(ssim), threads, peak), a, b)
-    if "error" in row and errors == "raise":
-        failure = PairError(row["error"])
+    text, failure = _citra.compare_json(_operand(a), _operand(b), bool(ssim), threads, peak)
+    row = _row(text, a, b)
+    if failure is not None and errors == "raise":
         failure.row = row
         raise failure
     if "warning" in row:
@@ -185,9 +200,9 @@ def measure(a, b, *, ssim=True, threads=0, peak=None, errors="raise", detect=Fal
     ``changed_samples``, ``change_rate``, ``max_abs_diff``, ``identical``;
     the same for each channel with its name before them (``R_mse``, ...,
     ``A_identical``, ``Y_mse`` for grey); ``ssim_unavailable`` and
-    ``error``. Values are int, float, bool, str or None (what the images do
-    not have, or a figure that does not apply); the PSNR of identical
-    images is ``math.inf``.
+    ``error``; last ``error_kind`` (None unless the pair failed). Values are
+    int, float, bool, str or None (what the images do not have, or a figure
+    that does not apply); the PSNR of identical images is ``math.inf``.
 
     The numbers are those scikit-image and numpy give for the decoded
     arrays, every overall figure over every sample of every channel, alpha
@@ -205,20 +220,20 @@ def measure(a, b, *, ssim=True, threads=0, peak=None, errors="raise", detect=Fal
     beside an array) as decoded images. ``threads``: 0 for
     ``default_threads()``. A pair that fails (a file that cannot be read,
     images that differ in size, channels, depth or peak) raises PairError
-    (its ``row`` the dict with ``error``); with ``errors="return"`` that
-    dict is returned instead.
+    (its ``row`` the dict with ``error``; also FileNotFoundError, OSError,
+    ValueError or MemoryError by its ``error_kind``); with
+    ``errors="return"`` that dict is returned instead.
 
     ``detect=True`` adds, as ``citra measure --detect`` does, the overall
-    LSB estimates of ``b`` and ``a`` (see ``detect``) as the last keys:
+    LSB estimates of ``b`` and ``a`` (see ``detect``) after ``error``:
     ``stego_rs``, ``stego_spa``, ``stego_ws``, ``stego_chi2_p``,
     ``cover_rs``, ``cover_spa``, ``cover_ws``, ``cover_chi2_p`` (None for
     an image that is not 8 bits).
     """
     if errors not in ("raise", "return"):
         raise ValueError('errors must be "raise" or "return", not %r' % (errors,))
-    row = _citra.measure(_operand(a), _operand(b), bool(ssim), threads, peak, bool(detect))
-    if row["error"] is not None and errors == "raise":
-        failure = PairError(row["error"])
+    row, failure = _citra.measure(_operand(a), _operand(b), bool(ssim), threads, peak, bool(detect))
+    if failure is not None and errors == "raise":
         failure.row = row
         raise failure
     return row
@@ -237,13 +252,15 @@ def detect(image, *, threads=0, errors="raise"):
     ``chi2_p``, ``chi2_statistic``, ``chi2_categories``, ``chi2_profile``
     (``[{"percent": 1, "p": ...}, ...]`` over the first 1%, 5%, ... 100%
     of samples in scan order) and ``reasons`` (why, for each estimator
-    without an estimate); ``error`` (None). Numbers are exact to the bit.
+    without an estimate); ``error`` (None; for a failure its message, then
+    ``error_kind``). Numbers are exact to the bit.
 
     A path is read as the tool reads it; an array must hold uint8 samples.
     ``threads``: the channels side by side, 0 for ``default_threads()``.
     A file that cannot be read raises ReadError, an image that is not 8
-    bits ``citra.Error``, each naming the file and with ``row``, the dict
-    with ``error``; with ``errors="return"`` that dict is returned instead.
+    bits ``citra.Error`` (also ValueError), each naming the file and with
+    ``row``, the dict with ``error``; with ``errors="return"`` that dict is
+    returned instead.
     """
     if errors not in ("raise", "return"):
         raise ValueError('errors must be "raise" or "return", not %r' % (errors,))
@@ -252,7 +269,6 @@ def detect(image, *, threads=0, errors="raise"):
     if not isinstance(image, (str, bytes, os.PathLike)):
         row["path"] = None
     if failure is not None and errors == "raise":
-        error = (ReadError if failure == "read" else Error)(row["error"])
-        error.row = row
-        raise error
+        failure.row = row
+        raise failure
     return row

@@ -46,19 +46,20 @@ def pairs(covers, stegos):
     folder with a stego that is not a folder raises ValueError, as the
     command-line tool refuses it.
     """
-    return [(a, b, os.fsdecode(e) if e is not None else None) for a, b, e, _group in _listed(covers, stegos)]
+    return [(a, b, os.fsdecode(e) if e is not None else None) for a, b, e, _group, _kind in _listed(covers, stegos)]
 
 
 def _listed(covers, stegos):
-    """The pairs as (original, manipulated, error, group), all bytes but an
-    error of None: the group is the stego folder of a study, the folder
-    beside one original that gave the pair, else empty."""
+    """The pairs as (original, manipulated, error, group, error_kind), all
+    bytes but an error of None and the kind (a str, None without error):
+    the group is the stego folder of a study, the folder beside one original
+    that gave the pair, else empty."""
     if _is_path(covers):
         return _citra.list_pairs([_path(covers)] + _paths(stegos))
     originals, manipulated = _paths(covers), _paths(stegos)
     if len(originals) != len(manipulated):
         raise ValueError("covers and stegos differ in length: %d and %d" % (len(originals), len(manipulated)))
-    return [(a, b, None, b"") for a, b in zip(originals, manipulated)]
+    return [(a, b, None, b"", None) for a, b in zip(originals, manipulated)]
 
 
 def _rows(batch, ssim):
@@ -67,15 +68,15 @@ def _rows(batch, ssim):
     # back to the kernel and faulted in again: ten times the pairs per
     # second on small files (bench/RESULTS.md).
     _citra.tune_allocator()
-    return [json.loads(_citra.pair_json(original, manipulated, error, ssim, 1))
-            for original, manipulated, error, _group in batch]
+    return [json.loads(_citra.pair_json(original, manipulated, error, kind, ssim, 1))
+            for original, manipulated, error, _group, kind in batch]
 
 
 def _measure_rows(batch, ssim):
     """The rows of measure for a partition of pairs, computed on a worker."""
     _citra.tune_allocator()
-    return [_citra.measure_pair(original, manipulated, error, group, ssim, 1)
-            for original, manipulated, error, group in batch]
+    return [_citra.measure_pair(original, manipulated, error, group, kind, ssim, 1)
+            for original, manipulated, error, group, kind in batch]
 
 
 def _default_partitions(client, count):
@@ -155,7 +156,7 @@ def measure(covers, stegos, client=None, *, ssim=True, npartitions=None, frame=T
 def _detect_rows(batch):
     """The JSON text and CSV rows of detect for a partition of images, computed on a worker."""
     _citra.tune_allocator()
-    return [_citra.detect_listed(path, group, error, 1) for path, group, error in batch]
+    return [_citra.detect_listed(path, group, error, kind, 1) for path, group, error, kind in batch]
 
 
 def detect(paths_or_folders, client=None, *, pairs=None, npartitions=None, frame=True):

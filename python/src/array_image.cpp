@@ -67,7 +67,7 @@ Image ReadImageFile(const std::string& path) {
         py::gil_scoped_release release;
         return ReadImage(path);
     } catch (const CitraError& e) {
-        throw ReadFailure(e.what());
+        throw ReadFailure(e);
     }
 }
 

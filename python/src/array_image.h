@@ -18,7 +18,8 @@ public:
     // uint8 or uint16) or a path as bytes. `peak` (arrays only): the
     // largest value a sample may take; default the type's largest.
     // Raises TypeError or ValueError for an array the core cannot take, and
-    // ReadError for a file that cannot be read. Call with the GIL held.
+    // ReadError (of the failure's kind) for a file that cannot be read. Call
+    // with the GIL held.
     OperandImage(const pybind11::object& operand, std::optional<uint32_t> peak);
 
     const ImageView& View() const { return view_; }

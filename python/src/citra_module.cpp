@@ -50,43 +50,72 @@ py::tuple LoadFile(const std::string& path) {
     return py::make_tuple(ImageArray(std::move(image)), peak);
 }
 
+// A failed result's exception of that family (not raised), else None.
+template <typename Result>
+py::object ErrorOf(const Result& result, ErrorFamily family) {
+    if (!result.error) return py::none();
+    return NewError(family, *result.error, result.errorKind, result.errorNumber);
+}
+
+// The failure, caught, as a result keeps it.
+template <typename Result>
+void SetCaught(Result& result, const KindedFailure& e) {
+    SetFailure(result, Failure{e.what(), e.kind, e.errorNumber});
+}
+
+// ErrorKind by the name error_kind gives it (a listing's error passed back
+// from Python).
+ErrorKind KindNamed(const std::optional<std::string>& name) {
+    for (const ErrorKind kind : {ErrorKind::Decode, ErrorKind::InputOutput, ErrorKind::Refused,
+                                 ErrorKind::OutOfMemory, ErrorKind::CutShort, ErrorKind::Listing})
+        if (name && *name == text::ErrorKindName(kind)) return kind;
+    return ErrorKind::Listing;
+}
+
 // One line of citra --json compare for the pair: two paths go the tool's
 // own way (CompareFilePair), anything else is compared as decoded images.
-// A failed pair is a line with its error, as the tool writes it.
-std::string CompareJson(const py::object& a, const py::object& b, bool ssim, unsigned threads, Peak peak) {
+// A failed pair is a line with its error, as the tool writes it; beside
+// the line, the PairError to raise for it, or None.
+py::tuple CompareJson(const py::object& a, const py::object& b, bool ssim, unsigned threads, Peak peak) {
     const StandardOptions options{ssim, threads};
+    PairResult result;
     if (py::isinstance<py::bytes>(a) && py::isinstance<py::bytes>(b)) {
         const std::string original = a.cast<std::string>(), manipulated = b.cast<std::string>();
-        py::gil_scoped_release release;
-        StreamBuffers buffers;
-        return PairJson(CompareFilePair(original, manipulated, nullptr, buffers, options));
+        std::string json;
+        {
+            py::gil_scoped_release release;
+            StreamBuffers buffers;
+            result = CompareFilePair(original, manipulated, nullptr, buffers, options);
+            json = PairJson(result);
+        }
+        return py::make_tuple(json, ErrorOf(result, ErrorFamily::Pair));
     }
-    PairResult result;
     try {
         const OperandImage original(a, peak);
         const OperandImage manipulated(b, peak);
         py::gil_scoped_release release;
         result = CompareImages(original.View(), manipulated.View(), options);
     } catch (const ReadFailure& e) {
-        result.error = e.what();
+        SetCaught(result, e);
     }
     if (py::isinstance<py::bytes>(a)) result.original = a.cast<std::string>();
     if (py::isinstance<py::bytes>(b)) result.manipulated = b.cast<std::string>();
-    return PairJson(result);
+    return py::make_tuple(PairJson(result), ErrorOf(result, ErrorFamily::Pair));
 }
 
 // A listed pair as citra compare compares it (its route from the plan).
 std::string ListedPairJson(const std::string& original, const std::string& manipulated,
-                           std::optional<std::string> error, bool ssim, unsigned threads) {
+                           std::optional<std::string> error, std::optional<std::string> errorKind, bool ssim,
+                           unsigned threads) {
     py::gil_scoped_release release;
     StreamBuffers buffers;
-    return PairJson(ComparePlannedPair(ListedPair{original, manipulated, std::move(error)}, nullptr, buffers,
-                                       StandardOptions{ssim, threads}));
+    return PairJson(ComparePlannedPair(ListedPair{original, manipulated, std::move(error), "", KindNamed(errorKind)},
+                                       nullptr, buffers, StandardOptions{ssim, threads}));
 }
 
 // The pairs of citra compare's operands, listed as the tool lists them, as
-// (original, manipulated, error or None, group); the operands that make no
-// run raise ValueError with the tool's message.
+// (original, manipulated, error or None, group, error_kind or None); the
+// operands that make no run raise ValueError with the tool's message.
 py::list ListedPairs(const std::vector<std::string>& operands) {
     PairListing listing;
     {
@@ -98,7 +127,9 @@ py::list ListedPairs(const std::vector<std::string>& operands) {
     for (const ListedPair& pair : listing.pairs)
         out.append(py::make_tuple(py::bytes(pair.original), py::bytes(pair.manipulated),
                                   pair.error ? py::object(py::bytes(*pair.error)) : py::object(py::none()),
-                                  py::bytes(pair.group)));
+                                  py::bytes(pair.group),
+                                  pair.error ? py::object(py::str(text::ErrorKindName(pair.errorKind)))
+                                             : py::object(py::none())));
     return out;
 }
 
@@ -127,8 +158,9 @@ py::dict FieldsDict(const MeasureResult& result, bool detect = false) {
 
 // The research figures of a pair: two paths as citra measure measures them
 // (MeasureListedPair), anything else as decoded images (the names of
-// arrays None). A pair that fails is a dict with its error.
-py::dict MeasureDict(const py::object& a, const py::object& b, bool ssim, unsigned threads, Peak peak, bool detect) {
+// arrays None). A pair that fails is a dict with its error; beside the
+// dict, the PairError to raise for it, or None.
+py::tuple MeasureDict(const py::object& a, const py::object& b, bool ssim, unsigned threads, Peak peak, bool detect) {
     const MeasureOptions options{ssim, threads};
     const bool pathA = py::isinstance<py::bytes>(a), pathB = py::isinstance<py::bytes>(b);
     MeasureResult result;
@@ -138,35 +170,36 @@ py::dict MeasureDict(const py::object& a, const py::object& b, bool ssim, unsign
             py::gil_scoped_release release;
             result = MeasureListedPair(pair, options, detect);
         }
-        return FieldsDict(result, detect);
+        return py::make_tuple(FieldsDict(result, detect), ErrorOf(result, ErrorFamily::Pair));
     }
     try {
         const OperandImage original(a, peak);
         const OperandImage manipulated(b, peak);
         py::gil_scoped_release release;
-        result.error = Attempt([&] {
+        SetFailure(result, AttemptStep([&] {
             result.metrics = ComputeMeasure(original.View(), manipulated.View(), options);
             if (detect) result.detection = DetectPair(original.View(), manipulated.View(), threads);
-        });
+        }));
     } catch (const ReadFailure& e) {
-        result.error = e.what();
+        SetCaught(result, e);
     }
     if (pathA) result.original = a.cast<std::string>();
     if (pathB) result.manipulated = b.cast<std::string>();
     py::dict out = FieldsDict(result, detect);
     if (!pathA) out["original"] = py::none();
     if (!pathB) out["manipulated"] = py::none();
-    return out;
+    return py::make_tuple(out, ErrorOf(result, ErrorFamily::Pair));
 }
 
 // A listed pair (with its listing's error and group) as citra measure
 // measures it.
 py::dict ListedMeasureDict(const std::string& original, const std::string& manipulated,
-                           std::optional<std::string> error, const std::string& group, bool ssim, unsigned threads) {
+                           std::optional<std::string> error, const std::string& group,
+                           std::optional<std::string> errorKind, bool ssim, unsigned threads) {
     MeasureResult result;
     {
         py::gil_scoped_release release;
-        result = MeasureListedPair(ListedPair{original, manipulated, std::move(error), group},
+        result = MeasureListedPair(ListedPair{original, manipulated, std::move(error), group, KindNamed(errorKind)},
                                    MeasureOptions{ssim, threads});
     }
     return FieldsDict(result);
@@ -212,7 +245,7 @@ py::dict HistogramDict(const py::object& operand, std::optional<uint32_t> bins, 
             py::gil_scoped_release release;
             h = FileHistogram(path, bins);
         } catch (const CitraError& e) {
-            throw ReadFailure(e.what());
+            throw ReadFailure(e);
         }
     } else {
         const OperandImage image(operand, peak);
@@ -264,7 +297,7 @@ py::dict DiffDict(const py::object& a, const py::object& b, const std::string& m
         py::gil_scoped_release release;
         map = MakeDiffMap(original.View(), manipulated.View(), options);
     } catch (const CitraError& e) {
-        throw PairFailure(e.what());
+        throw PairFailure(e);
     }
     // The keys of citra --json diff's line, with the picture in place of
     // the output file.
@@ -285,60 +318,64 @@ py::dict DiffDict(const py::object& a, const py::object& b, const std::string& m
     return out;
 }
 
-// The line citra --json detect writes for the image, and what went wrong:
-// None, "read" (a file that cannot be read or decoded) or "refused" (not
-// 8 bits). A path is read as the tool reads it; an array is taken as is.
+// The line citra --json detect writes for the image, and the exception to
+// raise for a failure: None, a ReadError (a file that cannot be read or
+// decoded) or an Error (refused: not 8 bits). A path is read as the tool
+// reads it; an array is taken as is.
 py::tuple DetectJsonOf(const py::object& operand, unsigned threads) {
     DetectOptions options;
     options.threads = threads;
     const bool isPath = py::isinstance<py::bytes>(operand);
     const std::string path = isPath ? operand.cast<std::string>() : std::string();
     DetectResult result;
-    const char* failure = nullptr;
+    ErrorFamily family = ErrorFamily::Error;
     try {
         const OperandImage image(operand, std::nullopt);
         py::gil_scoped_release release;
         result = DetectDecodedImage(image.View(), path, "", options);
-        if (result.error) failure = "refused";
     } catch (const ReadFailure& e) {
         result.path = path;
-        result.error = e.what();
-        failure = "read";
+        SetCaught(result, e);
+        family = ErrorFamily::Read;
     }
     std::string json;
     {
         py::gil_scoped_release release;
         json = DetectJson(result);
     }
-    return py::make_tuple(json, failure ? py::object(py::str(failure)) : py::object(py::none()));
+    return py::make_tuple(json, ErrorOf(result, family));
 }
 
 // The images of citra detect's operands (files and folders), or of a pairs
-// file's files, as (path, group, error or None), all bytes but None; a
-// pairs file that cannot be read raises ReadError.
+// file's files, as (path, group, error or None, error_kind or None), all
+// bytes but None and the kind; a pairs file that cannot be read raises
+// ReadError.
 py::list ListedImages(const std::vector<std::string>& operands, const std::optional<std::string>& pairsFile) {
     ImageListing listing;
     {
         py::gil_scoped_release release;
         listing = pairsFile ? ListImagesOfPairsFile(*pairsFile) : ListImageOperands(operands);
     }
-    if (listing.readError) throw ReadFailure(*listing.readError);
+    if (listing.readError) throw ReadFailure(*listing.readError, listing.readErrorKind, listing.readErrorNumber);
     py::list out;
     for (const ListedImage& image : listing.images)
         out.append(py::make_tuple(py::bytes(image.path), py::bytes(image.group),
-                                  image.error ? py::object(py::bytes(*image.error)) : py::object(py::none())));
+                                  image.error ? py::object(py::bytes(*image.error)) : py::object(py::none()),
+                                  image.error ? py::object(py::str(text::ErrorKindName(image.errorKind)))
+                                              : py::object(py::none())));
     return out;
 }
 
 // A listed image as citra detect runs it: its JSON line and its CSV rows.
 py::tuple DetectListed(const std::string& path, const std::string& group, std::optional<std::string> error,
-                       unsigned threads) {
+                       std::optional<std::string> errorKind, unsigned threads) {
     std::string json, rows;
     {
         py::gil_scoped_release release;
         DetectOptions options;
         options.threads = threads;
-        const DetectResult result = DetectListedImage(ListedImage{path, group, std::move(error)}, options);
+        const DetectResult result =
+            DetectListedImage(ListedImage{path, group, std::move(error), KindNamed(errorKind)}, options);
         json = DetectJson(result);
         for (const std::string& row : DetectCsvRows(result)) rows += row + '\n';
     }
@@ -358,17 +395,18 @@ PYBIND11_MODULE(_citra, m) {
     m.def("compare_json", &CompareJson, py::arg("a"), py::arg("b"), py::arg("ssim"), py::arg("threads"),
           py::arg("peak"));
     m.def("pair_json", &ListedPairJson, py::arg("original"), py::arg("manipulated"), py::arg("error"),
-          py::arg("ssim"), py::arg("threads"));
+          py::arg("error_kind"), py::arg("ssim"), py::arg("threads"));
     m.def("list_pairs", &ListedPairs, py::arg("operands"));
     m.def("measure", &MeasureDict, py::arg("a"), py::arg("b"), py::arg("ssim"), py::arg("threads"), py::arg("peak"),
           py::arg("detect") = false);
     m.def("measure_pair", &ListedMeasureDict, py::arg("original"), py::arg("manipulated"), py::arg("error"),
-          py::arg("group"), py::arg("ssim"), py::arg("threads"));
+          py::arg("group"), py::arg("error_kind"), py::arg("ssim"), py::arg("threads"));
     m.def("measure_columns", &MeasureColumns);
     m.def("measure_csv", &MeasureCsvOf, py::arg("rows"));
     m.def("detect_json", &DetectJsonOf, py::arg("image"), py::arg("threads"));
     m.def("list_images", &ListedImages, py::arg("operands"), py::arg("pairs_file"));
-    m.def("detect_listed", &DetectListed, py::arg("path"), py::arg("group"), py::arg("error"), py::arg("threads"));
+    m.def("detect_listed", &DetectListed, py::arg("path"), py::arg("group"), py::arg("error"), py::arg("error_kind"),
+          py::arg("threads"));
     m.def("detect_csv_header", [] { return py::bytes(DetectCsvHeader() + '\n'); });
     m.def("tune_allocator", &TuneAllocatorForPairs);
     m.def("default_threads", &DefaultWorkerCount);

@@ -84,7 +84,7 @@ TEST_F(CitraExe, InfoJsonOneLinePerFileInArgumentOrder) {
                             R"(","kind":"bitmap","width":4,"height":4,"bits_per_pixel":8,"file_size":1094,)"
                             R"("format":"bmp","channels":3,"bits_per_sample":8,"peak":255})");
     EXPECT_EQ(lines[4], R"({"path":")" + Path("catatan.txt") +
-                            R"j(","error":"Unknown picture file extension (.txt)"})j");
+                            R"j(","error":"Unknown picture file extension (.txt)","error_kind":"refused"})j");
     EXPECT_EQ(lines[5].rfind(R"({"path":")" + Path("hilang.bmp") + R"(","error":"Cannot open file \")" +
                                  Path("hilang.bmp") + R"(\". )",
                              0),
@@ -188,7 +188,7 @@ TEST_F(CitraExe, CompareJsonReportsEveryPairInOrder) {
     // An 8-bit bitmap is decoded to its colours and compared with them.
     EXPECT_EQ(lines[1].rfind(head + Path("abu8.bmp") + R"(","mse":)", 0), 0u) << lines[1];
     EXPECT_EQ(lines[1].find("error"), std::string::npos) << lines[1];
-    EXPECT_EQ(lines[2], head + Path("lebar.bmp") + R"(","error":")" + kSizeDiffers + "\"}");
+    EXPECT_EQ(lines[2], head + Path("lebar.bmp") + R"(","error":")" + kSizeDiffers + R"(","error_kind":"refused"})");
     EXPECT_EQ(lines[3].rfind(head + Path("hilang.bmp") + R"(","error":"Cannot open file \")", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4].rfind(head + Path("satu.bmp") + R"(","mse":0.0625,"psnr":60.17193)", 0), 0u) << lines[4];
     EXPECT_NE(lines[4].find(R"(,"mse_text":"0.063","psnr_text":"60.172","standard":{"mse":0.020833333333333332,)"
@@ -215,8 +215,9 @@ TEST_F(CitraExe, CompareTextShowsRefusalsInPlace) {
 TEST_F(CitraExe, AFailedOriginalFailsEveryPair) {
     for (const auto& [original, message] :
          {std::pair{Path("hilang.bmp"), std::string("Cannot open file \\\"") + Path("hilang.bmp") + "\\\". "},
-          std::pair{Path("kosong.bmp"), std::string(kNot24Bit) + "\"}"},
-          std::pair{Path("catatan.txt"), std::string("Unknown picture file extension (.txt)\"}")}}) {
+          std::pair{Path("kosong.bmp"), std::string(kNot24Bit) + R"(","error_kind":"refused"})"},
+          std::pair{Path("catatan.txt"),
+                    std::string(R"j(Unknown picture file extension (.txt)","error_kind":"refused"})j")}}) {
         const auto run = Citra({"--json", "compare", original, Path("sama.bmp"), Path("asli.bmp")});
         EXPECT_EQ(run.exitCode, 1) << original;
         const auto lines = Lines(run.out);
@@ -272,7 +273,8 @@ TEST_F(CitraExe, HistogramOfBitmapsOfEveryDepth) {
     EXPECT_EQ(empty.out, Path("kosong.bmp") + "\nerror: " + kNot24Bit + "\n");
     const auto emptyJson = Citra({"histogram", "--json", Path("kosong.bmp")});
     EXPECT_EQ(emptyJson.exitCode, 1);
-    EXPECT_EQ(emptyJson.out, R"({"path":")" + Path("kosong.bmp") + R"(","error":")" + kNot24Bit + "\"}\n");
+    EXPECT_EQ(emptyJson.out,
+              R"({"path":")" + Path("kosong.bmp") + R"(","error":")" + kNot24Bit + R"(","error_kind":"refused"})" "\n");
 
     const auto grey = Citra({"histogram", "--json", Path("abu8.bmp")});
     EXPECT_EQ(grey.exitCode, 0) << grey.out;

@@ -118,9 +118,11 @@ TEST_F(CompareBatch, FolderWithoutImageFilesIsOneErrorLine) {
     const auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
     const std::string head = R"({"original":")" + Path("asli.bmp") + R"(","manipulated":")";
-    EXPECT_EQ(lines[0], head + Path("nobmp") + R"(","error":"No image file in folder \")" + Path("nobmp") + R"(\""})");
+    EXPECT_EQ(lines[0], head + Path("nobmp") + R"(","error":"No image file in folder \")" + Path("nobmp") +
+                            R"(\"","error_kind":"listing"})");
     EXPECT_EQ(Manipulated(lines[1]), Path("sama.bmp"));
-    EXPECT_EQ(lines[2], head + Path("empty") + R"(","error":"No image file in folder \")" + Path("empty") + R"(\""})");
+    EXPECT_EQ(lines[2], head + Path("empty") + R"(","error":"No image file in folder \")" + Path("empty") +
+                            R"(\"","error_kind":"listing"})");
 }
 
 TEST_F(CompareBatch, FolderAsOriginalIsAUsageError) {
@@ -160,7 +162,8 @@ TEST_F(CompareBatch, CsvLinesQuotedAndWithFullStops) {
     EXPECT_DOUBLE_EQ(std::stod(fields[2]), 3 * std::stod(fields[7]));
     const std::string missing = a + "," + Path("hilang.bmp") + ",,,,,\"Cannot open file \"\"" +
                                 Path("hilang.bmp") + "\"\". No such file or directory\"";
-    EXPECT_EQ(lines[3], missing + std::string(std::count(lines[0].begin(), lines[0].end(), ',') - 6, ','));
+    EXPECT_EQ(lines[3],
+              missing + std::string(std::count(lines[0].begin(), lines[0].end(), ',') - 6, ',') + "input_output");
 }
 
 TEST_F(CompareBatch, WorkerCountChangesNothingInTheOutput) {

@@ -70,10 +70,10 @@ TEST_F(CutShortBitmap, CompareKeepsTheDesktopNumbersAndSaysTheFileIsCutShort) {
 
     const ProcessOutput csv = CitraExe({"--csv", "compare", whole_, cut_});
     EXPECT_EQ(csv.exitCode, 0) << csv.err;
-    EXPECT_NE(csv.out.find(",warning\n"), std::string::npos) << csv.out;
-    std::string lastField = ",";  // the warning closes the line
+    EXPECT_NE(csv.out.find(",warning,error_kind\n"), std::string::npos) << csv.out;
+    std::string lastField = ",";  // the warning, then an empty error_kind, closes the line
     lastField += Holds(cut_, 6144);
-    lastField += '\n';
+    lastField += ",\n";
     EXPECT_NE(csv.out.find(lastField), std::string::npos) << csv.out;
 }
 

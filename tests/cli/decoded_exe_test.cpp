@@ -200,12 +200,14 @@ TEST_P(RefusedPairs, FailWithTheCoresMessageAndStatus1) {
     const std::string original = Path(c.original);
     const std::string manipulated = Path(c.manipulated);
     std::string message;
+    ErrorKind kind = ErrorKind::Refused;  // the kind the core gives it
     try {
         const Image a = ReadImage(original);
         const Image b = ReadImage(manipulated);
         message = StandardPairRefusal(a, b).value_or("");
-    } catch (const std::exception& e) {
+    } catch (const CitraError& e) {
         message = e.what();
+        kind = e.Kind();
     }
     ASSERT_FALSE(message.empty());
     const auto run = Citra({"--json", "--ssim", "compare", original, manipulated});
@@ -216,6 +218,7 @@ TEST_P(RefusedPairs, FailWithTheCoresMessageAndStatus1) {
     failed.original = original;
     failed.manipulated = manipulated;
     failed.error = message;
+    failed.errorKind = kind;
     EXPECT_EQ(lines[0], PairJson(failed));
 }
 

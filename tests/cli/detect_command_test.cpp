@@ -269,7 +269,7 @@ TEST(DetectCsv, AFailedImageIsOneRowWithEveryColumn) {
     const auto rows = DetectCsvRows(failed);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].rfind("\"a,b.png\",g,,", 0), 0u) << rows[0];
-    EXPECT_TRUE(rows[0].ends_with(",\"a,b.png: broken\"")) << rows[0];
+    EXPECT_TRUE(rows[0].ends_with(",\"a,b.png: broken\",decode")) << rows[0];
     // Every column once: the commas outside quotes are columns - 1.
     size_t commas = 0;
     bool quoted = false;
@@ -279,7 +279,7 @@ TEST(DetectCsv, AFailedImageIsOneRowWithEveryColumn) {
     }
     EXPECT_EQ(commas + 1, DetectCsvColumns().size());
     EXPECT_EQ(DetectCsvColumns().front(), "path");
-    EXPECT_EQ(DetectCsvColumns().back(), "error");
+    EXPECT_EQ(DetectCsvColumns().back(), "error_kind");
 }
 
 struct FailureCase {
@@ -367,7 +367,7 @@ TEST_F(DetectExe, PairsFileGivesEachFileOnceOriginalsAsCover) {
     EXPECT_EQ(Fields(lines[4])[Column("path")], Path("lsb/00.ppm"));
     EXPECT_EQ(Fields(lines[4])[Column("group")], "lsb");
     EXPECT_EQ(Fields(lines[7])[Column("group")], "other");
-    EXPECT_TRUE(lines[8].ends_with(",\"" + text::BadPairsLine(pairs, 4) + "\"")) << lines[8];
+    EXPECT_TRUE(lines[8].ends_with(",\"" + text::BadPairsLine(pairs, 4) + "\",listing")) << lines[8];
 }
 
 TEST_F(DetectExe, SharesOneAfterTheOtherAreTheWholeRun) {
@@ -444,9 +444,12 @@ TEST_F(DetectExe, MeasureDetectCsvAppendsTheColumnsAndTheSummaryTheirStatistics)
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     const auto lines = AllLines(csv.out);
     ASSERT_EQ(lines.size(), 6u);
+    // The columns of --detect go after error, before error_kind (the last).
     std::string header = MeasureCsvHeader();
+    ASSERT_TRUE(header.ends_with(",error,error_kind")) << header;
+    header.resize(header.size() - std::string(",error_kind").size());
     for (const std::string& column : MeasureDetectColumns()) header += "," + column;
-    EXPECT_EQ(lines[0], header);
+    EXPECT_EQ(lines[0], header + ",error_kind");
     EXPECT_EQ(MeasureDetectColumns().front(), "stego_rs");
     EXPECT_EQ(MeasureDetectColumns().back(), "cover_chi2_p");
     // Every column summarised; ws and chi2_p are there for every image of this size.

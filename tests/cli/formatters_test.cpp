@@ -35,10 +35,11 @@ InfoResult Other(std::string path, PictureKind kind, int64_t size) {
     return r;
 }
 
-InfoResult FailedInfo(std::string path, std::string message) {
+InfoResult FailedInfo(std::string path, std::string message, ErrorKind kind = ErrorKind::Decode) {
     InfoResult r;
     r.path = std::move(path);
     r.error = std::move(message);
+    r.errorKind = kind;
     return r;
 }
 
@@ -50,11 +51,12 @@ PairResult Pair(std::string manipulated, double mse, double psnr) {
     return r;
 }
 
-PairResult FailedPair(std::string manipulated, std::string message) {
+PairResult FailedPair(std::string manipulated, std::string message, ErrorKind kind = ErrorKind::Decode) {
     PairResult r;
     r.original = "asli.bmp";
     r.manipulated = std::move(manipulated);
     r.error = std::move(message);
+    r.errorKind = kind;
     return r;
 }
 
@@ -85,22 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"path":"m.wmf","kind":"metafile","file_size":40})"},
         JsonCase{"InfoBeyond4GiB", InfoJson(Bitmap24("big.bmp", 1, 1, 5000000000LL)),
                  R"({"path":"big.bmp","kind":"bitmap","width":1,"height":1,"bits_per_pixel":24,"file_size":5000000000})"},
-        JsonCase{"InfoError", InfoJson(FailedInfo("t.bmp", "Stream read error")),
-                 R"({"path":"t.bmp","error":"Stream read error"})"},
+        JsonCase{"InfoError", InfoJson(FailedInfo("t.bmp", "Stream read error", ErrorKind::CutShort)),
+                 R"({"path":"t.bmp","error":"Stream read error","error_kind":"cut_short"})"},
         JsonCase{"InfoErrorEscaped",
-                 InfoJson(FailedInfo("q\".bmp", "System Error.  Code: 12.\r\nCannot allocate memory")),
-                 R"({"path":"q\".bmp","error":"System Error.  Code: 12.\r\nCannot allocate memory"})"},
+                 InfoJson(FailedInfo("q\".bmp", "System Error.  Code: 12.\r\nCannot allocate memory",
+                                     ErrorKind::OutOfMemory)),
+                 R"({"path":"q\".bmp","error":"System Error.  Code: 12.\r\nCannot allocate memory","error_kind":"out_of_memory"})"},
         JsonCase{"PairIdentical", PairJson(Pair("b.bmp", 0.0, 108.13080360867909)),
                  R"({"original":"asli.bmp","manipulated":"b.bmp","mse":0,"psnr":108.13080360867909,"mse_text":"0.000","psnr_text":"108.131"})"},
         JsonCase{"PairHalfRoundsAway", PairJson(Pair("c.bmp", 0.0625, 60.171933872017)),
                  R"({"original":"asli.bmp","manipulated":"c.bmp","mse":0.0625,"psnr":60.171933872017,"mse_text":"0.063","psnr_text":"60.172"})"},
         JsonCase{"PairNegativePsnr", PairJson(Pair("d.bmp", 195075.0, -4.771212547196624)),
                  R"({"original":"asli.bmp","manipulated":"d.bmp","mse":195075,"psnr":-4.771212547196624,"mse_text":"195075.000","psnr_text":"-4.771"})"},
-        JsonCase{"PairError", PairJson(FailedPair("e.bmp", "Luas citra asli dan Luas citra hasil manipulasi tidak sama!")),
-                 R"({"original":"asli.bmp","manipulated":"e.bmp","error":"Luas citra asli dan Luas citra hasil manipulasi tidak sama!"})"},
+        JsonCase{"PairError", PairJson(FailedPair("e.bmp", "Luas citra asli dan Luas citra hasil manipulasi tidak sama!",
+                                                  ErrorKind::Refused)),
+                 R"({"original":"asli.bmp","manipulated":"e.bmp","error":"Luas citra asli dan Luas citra hasil manipulasi tidak sama!","error_kind":"refused"})"},
         JsonCase{"HistogramError",
-                 HistogramJson(HistogramResult{"g.bmp", {}, "Program ini hanya untuk citra dengan format pixel 24 bit"}),
-                 R"({"path":"g.bmp","error":"Program ini hanya untuk citra dengan format pixel 24 bit"})"}),
+                 HistogramJson(HistogramResult{"g.bmp", {}, "Program ini hanya untuk citra dengan format pixel 24 bit",
+                                               {}, ErrorKind::Refused}),
+                 R"({"path":"g.bmp","error":"Program ini hanya untuk citra dengan format pixel 24 bit","error_kind":"refused"})"},
+        JsonCase{"PairMissingFile",
+                 PairJson(FailedPair("f.bmp", "Cannot open file \"/x/f.bmp\". File not found", ErrorKind::InputOutput)),
+                 R"({"original":"asli.bmp","manipulated":"f.bmp","error":"Cannot open file \"/x/f.bmp\". File not found","error_kind":"input_output"})"}),
     [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
 
 // The numbers of the JSON array that follows "key":[ in the text.
@@ -219,10 +227,11 @@ TEST(ResultWriter, JsonWritesEachResultAsItArrives) {
     EXPECT_EQ(out.str(),
               R"({"original":"asli.bmp","manipulated":"b.bmp","mse":1,"psnr":48.130799318049775,"mse_text":"1.000","psnr_text":"48.131"})"
               "\n");
-    writer->Write(FailedPair("c.bmp", "Stream read error"));
+    writer->Write(FailedPair("c.bmp", "Stream read error", ErrorKind::CutShort));
     writer->Finish();
-    EXPECT_TRUE(out.str().ends_with(R"({"original":"asli.bmp","manipulated":"c.bmp","error":"Stream read error"})"
-                                    "\n"));
+    EXPECT_TRUE(out.str().ends_with(
+        R"({"original":"asli.bmp","manipulated":"c.bmp","error":"Stream read error","error_kind":"cut_short"})"
+        "\n"));
 }
 
 TEST(ResultWriter, TextWritesTheAlignedTableAtFinish) {
@@ -280,13 +289,14 @@ TEST_P(ControlCharacters, JsonAndCsvKeepTheMessageExactly) {
     const PairResult failed = FailedPair("c.bmp", c.raw);
     std::string json = R"({"original":"asli.bmp","manipulated":"c.bmp","error":)";
     AppendJsonString(json, c.raw);
-    EXPECT_EQ(PairJson(failed), json + "}");
+    EXPECT_EQ(PairJson(failed), json + R"(,"error_kind":"decode"})");
     EXPECT_EQ(PairJson(failed).find('\n'), std::string::npos);
     std::string csv = "asli.bmp,c.bmp,,,,,";
     AppendCsvField(csv, c.raw);
-    // The message, then the empty fields of the field's metrics.
+    // The message, then the empty fields of the field's metrics, then the kind.
     EXPECT_EQ(PairCsv(failed).substr(0, csv.size() + 1), csv + ",");
-    EXPECT_EQ(PairCsv(failed).find_first_not_of(',', csv.size()), std::string::npos);
+    EXPECT_EQ(PairCsv(failed).find_first_not_of(',', csv.size()), PairCsv(failed).size() - std::string("decode").size());
+    EXPECT_TRUE(PairCsv(failed).ends_with(",decode"));
     EXPECT_NE(PairCsv(failed).find(c.raw), std::string::npos);
 }
 

@@ -155,7 +155,8 @@ TEST_F(ShortOfMemory, BatchPairsGetWhatTheSinglePairGets) {
         const std::string head = R"({"original":")" + original + R"(","manipulated":")";
         const std::string numbers = single.out.substr(single.out.find(R"(","mse")"));
         EXPECT_EQ(batch.out, head + manipulated + numbers + head + other + numbers + head + narrow +
-                                 R"(","error":"Luas citra asli dan Luas citra hasil manipulasi tidak sama!"})"
+                                 R"(","error":"Luas citra asli dan Luas citra hasil manipulasi tidak sama!",)"
+                                 R"("error_kind":"refused"})"
                                  "\n")
             << "jobs " << jobs;
     }

@@ -194,7 +194,9 @@ TEST_P(MeasureValues, AreWrittenByTheirKind) {
     const MeasureResult result = GreyResult();
     EXPECT_EQ(CsvFields(MeasureCsv(result)).at(ColumnIndex(c.key)), c.csv);
     const std::string json = MeasureJson(result);
-    EXPECT_NE(json.find("\"" + std::string(c.key) + "\":" + c.json + (c.key == MeasureColumns().back() ? "}" : ",")),
+    // A measured pair's JSON ends before error_kind, the last column.
+    const std::string& lastKey = MeasureColumns()[MeasureColumns().size() - 2];
+    EXPECT_NE(json.find("\"" + std::string(c.key) + "\":" + c.json + (c.key == lastKey ? "}" : ",")),
               std::string::npos)
         << json;
 }
@@ -223,6 +225,10 @@ TEST(MeasureJson, HoldsEveryColumnInOrder) {
         const std::string json = MeasureJson(result);
         size_t at = 0;
         for (const std::string& key : MeasureColumns()) {
+            if (key == "error_kind" && !result.error) {
+                EXPECT_EQ(json.find("error_kind"), std::string::npos) << json;
+                continue;
+            }
             const size_t found = json.find("\"" + key + "\":", at);
             ASSERT_NE(found, std::string::npos) << key << " in " << json;
             at = found + key.size();

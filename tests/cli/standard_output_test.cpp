@@ -79,7 +79,7 @@ TEST(StandardJson, InfinityAndMissingSsimAreNull) {
 TEST(StandardJson, FailedPairHasNoStandardMember) {
     PairResult failed = Failed("c.png");
     failed.standard = IdenticalRgb();  // never written beside an error
-    EXPECT_EQ(PairJson(failed), R"({"original":"o.bmp","manipulated":"c.png","error":"boom"})");
+    EXPECT_EQ(PairJson(failed), R"({"original":"o.bmp","manipulated":"c.png","error":"boom","error_kind":"decode"})");
 }
 
 // Fields of a CSV line without quoted fields.
@@ -90,16 +90,16 @@ TEST(StandardCsv, FlatColumnsAfterTodaysInTheHeadersOrder) {
     EXPECT_EQ(header,
               "original,manipulated,mse,psnr,mse_text,psnr_text,error,"
               "std_mse,std_psnr,std_ssim,std_identical,std_peak,std_changed_samples,std_max_abs_diff,"
-              "R_mse,R_psnr,R_ssim,G_mse,G_psnr,G_ssim,B_mse,B_psnr,B_ssim,A_mse,A_psnr,A_ssim,Y_mse,Y_psnr,Y_ssim,mse_unavailable,ssim_unavailable,warning");
+              "R_mse,R_psnr,R_ssim,G_mse,G_psnr,G_ssim,B_mse,B_psnr,B_ssim,A_mse,A_psnr,A_ssim,Y_mse,Y_psnr,Y_ssim,mse_unavailable,ssim_unavailable,warning,error_kind");
 
     const std::vector<std::pair<PairResult, std::string>> rows{
         {Pair("a.png", 0, 108.5, IdenticalRgb()),
-         "o.bmp,a.png,0,108.5,0.000,108.500,,0,inf,,true,255,0,0,0,inf,,0,inf,,0,inf,,,,,,,,,,"},
+         "o.bmp,a.png,0,108.5,0.000,108.500,,0,inf,,true,255,0,0,0,inf,,0,inf,,0,inf,,,,,,,,,,,"},
         {Pair("b.png", 7.5, 39.25, GreyAlpha16()),
-         "o.bmp,b.png,7.5,39.25,7.500,39.250,,2.5,70.25,0.875,false,65535,5000000000,4,,,,,,,,,,0.5,inf,,4.5,65.5,0.875,,,"},
-        {Failed("c.png"), "o.bmp,c.png,,,,,boom,,,,,,,,,,,,,,,,,,,,,,,,,"},
-        {Pair("d.png", 1, 48.5, std::nullopt), "o.bmp,d.png,1,48.5,1.000,48.500,,,,,,,,,,,,,,,,,,,,,,,,,,"},
-        {CutShort("e.bmp"), "o.bmp,e.bmp,2,45.5,2.000,45.500,,,,,,,,,,,,,,,,,,,,,,,,,,e.bmp: file cut short"},
+         "o.bmp,b.png,7.5,39.25,7.500,39.250,,2.5,70.25,0.875,false,65535,5000000000,4,,,,,,,,,,0.5,inf,,4.5,65.5,0.875,,,,"},
+        {Failed("c.png"), "o.bmp,c.png,,,,,boom,,,,,,,,,,,,,,,,,,,,,,,,,,decode"},
+        {Pair("d.png", 1, 48.5, std::nullopt), "o.bmp,d.png,1,48.5,1.000,48.500,,,,,,,,,,,,,,,,,,,,,,,,,,,"},
+        {CutShort("e.bmp"), "o.bmp,e.bmp,2,45.5,2.000,45.500,,,,,,,,,,,,,,,,,,,,,,,,,,e.bmp: file cut short,"},
     };
     for (const auto& [result, line] : rows) {
         EXPECT_EQ(PairCsv(result), line);
@@ -121,7 +121,7 @@ TEST(UnavailableDesktopMetrics, NullOrEmptyWithTheReasonAfterTheStandardColumns)
     const std::string line = PairCsv(WithoutDesktopMetrics());
     EXPECT_EQ(line,
               "o.bmp,b.pgm,,,,,,2.5,70.25,0.875,false,65535,5000000000,4,,,,,,,,,,0.5,inf,,4.5,65.5,0.875,"
-              "\"why, \"\"so\"\"\",,");
+              "\"why, \"\"so\"\"\",,,");
     EXPECT_EQ(PairText(std::vector<PairResult>{WithoutDesktopMetrics()}, "."),
               "original  manipulated  MSE  PSNR  PSNR (per sample)      SSIM\n"
               "o.bmp     b.pgm          -     -             70.250  0.875000\n");

@@ -79,13 +79,13 @@ TEST_F(StudyExe, PairsByNameForEachStegoFolderReportingEveryOddOne) {
     EXPECT_EQ(lines[0].rfind(pair(Path("covers/01.bmp"), Path("lsb/01.bmp")) + R"("mse":0,)", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind(pair(Path("covers/02.bmp"), Path("lsb/02.bmp")) + R"("mse":0.25,)", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], pair(Path("covers/03.bmp"), Path("lsb")) + R"("error":"No partner for \")" +
-                            Path("covers/03.bmp") + R"(\" in \")" + Path("lsb") + R"(\""})");
+                            Path("covers/03.bmp") + R"(\" in \")" + Path("lsb") + R"(\"","error_kind":"listing"})");
     EXPECT_EQ(lines[3], pair(Path("covers"), Path("lsb/04.bmp")) + R"("error":"No partner for \")" +
-                            Path("lsb/04.bmp") + R"(\" in \")" + Path("covers") + R"(\""})");
+                            Path("lsb/04.bmp") + R"(\" in \")" + Path("covers") + R"(\"","error_kind":"listing"})");
     EXPECT_EQ(lines[4], pair(Path("covers/05.bmp"), Path("lsb/05.bmp")) +
-                            R"("error":"Luas citra asli dan Luas citra hasil manipulasi tidak sama!"})");
+                            R"("error":"Luas citra asli dan Luas citra hasil manipulasi tidak sama!","error_kind":"refused"})");
     EXPECT_EQ(lines[5], pair(Path("covers/01.bmp"), Path("dct/")) + R"("error":"Several files named \"01\" in \")" +
-                            Path("dct/") + R"(\": 01.BMP, 01.bmp"})");
+                            Path("dct/") + R"(\": 01.BMP, 01.bmp","error_kind":"listing"})");
     EXPECT_EQ(lines[6].rfind(pair(Path("covers/02.bmp"), Path("dct/02.bmp")) + R"("mse":0,)", 0), 0u) << lines[6];
     EXPECT_EQ(lines[7].rfind(pair(Path("covers/03.bmp"), Path("dct/03.bmp")) + R"("mse":0,)", 0), 0u) << lines[7];
     EXPECT_EQ(lines[8].rfind(pair(Path("covers/05.bmp"), Path("dct/")) + R"("error":"No partner)", 0), 0u) << lines[8];

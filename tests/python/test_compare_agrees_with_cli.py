@@ -95,7 +95,7 @@ def test_a_failed_pair_raises_with_the_tools_row(pairs):
     with pytest.raises(citra.PairError) as raised:
         citra.compare(a, b)
     assert str(raised.value) == "The images differ in size: 14 x 12 and 13 x 12"
-    assert raised.value.row == {"original": a, "manipulated": b, "error": str(raised.value)}
+    assert raised.value.row == {"original": a, "manipulated": b, "error": str(raised.value), "error_kind": "refused"}
     assert isinstance(raised.value, citra.Error)
 
 

@@ -89,7 +89,7 @@ def test_a_failure_names_the_file(cli, images, name, raised):
     with pytest.raises(raised) as caught:
         citra.detect(path)
     assert str(caught.value).startswith(path + ": ")
-    assert (type(caught.value) is citra.ReadError) == (raised is citra.ReadError)
+    assert isinstance(caught.value, citra.ReadError) == (raised is citra.ReadError)
     status, lines = cli("detect", path)
     assert status == 1
     assert caught.value.row == lines[0]
@@ -143,15 +143,17 @@ def test_measure_detect_adds_both_images_overall_estimates(cli, images, cover, s
     status, lines = cli("--detect", "measure", a, b)
     assert status == 0
     row = citra.measure(a, b, detect=True)
-    assert row == lines[0]
+    # The dict has every CSV column; the JSON line error_kind for a failed pair only.
+    assert row == {**lines[0], "error_kind": None}
     keys = list(row)
-    assert keys[-9:] == ["error", "stego_rs", "stego_spa", "stego_ws", "stego_chi2_p",
-                         "cover_rs", "cover_spa", "cover_ws", "cover_chi2_p"]
+    assert keys[-10:] == ["error", "stego_rs", "stego_spa", "stego_ws", "stego_chi2_p",
+                          "cover_rs", "cover_spa", "cover_ws", "cover_chi2_p", "error_kind"]
     for side, path in (("stego_", b), ("cover_", a)):
         overall = citra.detect(path)
         assert [row[side + k] for k in ("rs", "spa", "ws", "chi2_p")] == [overall[k] for k in ("rs", "spa", "ws",
                                                                                                "chi2_p")]
     # Arrays give the same estimates; without detect the keys are measure's own.
     from_arrays = citra.measure(citra.load(a), citra.load(b), detect=True)
-    assert [from_arrays[k] for k in keys[-8:]] == [row[k] for k in keys[-8:]]
-    assert list(citra.measure(a, b)) == keys[:-8]
+    detected = keys[-9:-1]  # before error_kind, the last
+    assert [from_arrays[k] for k in detected] == [row[k] for k in detected]
+    assert list(citra.measure(a, b)) == keys[:-9] + ["error_kind"]

@@ -15,7 +15,7 @@ from citra_vs_skimage import write
 FIGURES = ["mse", "psnr", "ssim", "mae", "nc", "ber", "changed_samples", "change_rate", "max_abs_diff", "identical"]
 CHANNEL_NAMES = {1: "Y", 2: "YA", 3: "RGB", 4: "RGBA"}
 COLUMNS = (["original", "manipulated", "group", "width", "height", "channels", "bits", "peak"] + FIGURES +
-           [f"{c}_{k}" for c in "RGBAY" for k in FIGURES] + ["ssim_unavailable", "error"])
+           [f"{c}_{k}" for c in "RGBAY" for k in FIGURES] + ["ssim_unavailable", "error", "error_kind"])
 SSIM_OPTIONS = dict(gaussian_weights=True, sigma=1.5, use_sample_covariance=False)
 
 
@@ -150,7 +150,8 @@ def test_a_pair_that_differs_fails(b, words):
     row = citra.measure(a, b, errors="return")
     assert row["error"] and words in row["error"]
     assert list(row) == COLUMNS
-    assert all(row[k] is None for k in COLUMNS if k not in ("group", "error")) and row["group"] == ""
+    assert all(row[k] is None for k in COLUMNS if k not in ("group", "error", "error_kind")) and row["group"] == ""
+    assert row["error_kind"] == "refused"
     with pytest.raises(citra.PairError) as raised:
         citra.measure(a, b)
     assert str(raised.value) == row["error"] and raised.value.row == row

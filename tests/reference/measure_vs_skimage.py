@@ -177,7 +177,7 @@ def from_csv(fields):
     for key, text in fields.items():
         if key in ("original", "manipulated", "group"):
             row[key] = text
-        elif key in ("ssim_unavailable", "error"):
+        elif key in ("ssim_unavailable", "error", "error_kind"):
             row[key] = text or None
         elif key.endswith("identical"):
             row[key] = {"true": True, "false": False, "": None}[text]
@@ -217,7 +217,8 @@ def main():
                 problems.append(f"citra {form} measure: exit status {run.returncode}: {run.stderr}")
             runs[form] = run.stdout
         csv_rows = list(csv.DictReader(io.StringIO(runs["--csv"])))
-        if runs["--csv"].split("\n", 1)[0] != ",".join(COLUMNS):
+        # The CSV ends with error_kind, which JSON has for a failed pair only.
+        if runs["--csv"].split("\n", 1)[0] != ",".join(COLUMNS + ["error_kind"]):
             problems.append("CSV header: " + runs["--csv"].split("\n", 1)[0])
         json_lines = runs["--json"].splitlines()
         if len(csv_rows) != len(listed) or len(json_lines) != len(listed):
@@ -233,6 +234,9 @@ def main():
                     if [got["original"], got["manipulated"], got["group"]] != paths + [name]:
                         problems.append(f"{name} ({source}): paths {got['original']!r}, {got['manipulated']!r}")
                     problems += compare(name, source, got, want)
+                # Every pair here is measured: error_kind is empty in CSV, absent in JSON.
+                if got_csv.pop("error_kind", "missing") is not None:
+                    problems.append(f"{name}: CSV error_kind of a measured pair")
                 if got_json is not None and got_csv != got_json:
                     problems.append(f"{name}: CSV and JSON differ: "
                                     + ", ".join(k for k in COLUMNS if got_csv[k] != got_json[k]))

@@ -55,7 +55,7 @@ Image DecodeBmp(std::span<const uint8_t> bytes, const ImageLimits& limits) {
         InputFile headers(bytes);
         layout = ReadBitmapLayout(headers);
     }
-    if (layout.Empty()) throw CitraError("bitmap has no pixels");
+    if (layout.Empty()) throw CitraError("bitmap has no pixels", ErrorKind::Refused);
     // The desktop loader leaves missing rows as the raster starts; those are
     // not the picture's samples, so no numbers are made of them.
     if (auto missing = MissingPixelData(layout)) throw CitraError(*missing, ErrorKind::CutShort);

@@ -198,10 +198,12 @@ Image DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits) {
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
 
     if (sampleFormat != SAMPLEFORMAT_UINT) {
-        throw CitraError("TIFF sample format " + std::to_string(sampleFormat) + " is not supported (unsigned only)");
+        throw CitraError("TIFF sample format " + std::to_string(sampleFormat) + " is not supported (unsigned only)",
+                         ErrorKind::Refused);
     }
     if (bits != 8 && bits != 16) {
-        throw CitraError("TIFF with " + std::to_string(bits) + " bits per sample is not supported (8 or 16 only)");
+        throw CitraError("TIFF with " + std::to_string(bits) + " bits per sample is not supported (8 or 16 only)",
+                         ErrorKind::Refused);
     }
     ChannelLayout layout;
     if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && samplesPerPixel <= 2) {
@@ -218,10 +220,11 @@ Image DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits) {
         layout = ChannelLayout::Rgb;
     } else {
         throw CitraError("TIFF photometric " + std::to_string(photometric) + " with " +
-                         std::to_string(samplesPerPixel) + " samples per pixel is not supported");
+                         std::to_string(samplesPerPixel) + " samples per pixel is not supported",
+                         ErrorKind::Refused);
     }
     if (planar != PLANARCONFIG_CONTIG && samplesPerPixel > 1) {
-        throw CitraError("TIFF with separate sample planes is not supported");
+        throw CitraError("TIFF with separate sample planes is not supported", ErrorKind::Refused);
     }
     CheckImageLimits(width, height, samplesPerPixel, bits, limits);
 
@@ -246,7 +249,8 @@ Image DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits) {
     // The tile buffer is the one allocation besides the samples.
     if (tiled && static_cast<uint64_t>(tileSize) > limits.maxSampleBytes) {
         throw CitraError("TIFF tile of " + std::to_string(tileSize) + " bytes is above the limit of " +
-                         std::to_string(limits.maxSampleBytes));
+                         std::to_string(limits.maxSampleBytes),
+                         ErrorKind::Refused);
     }
     const uint64_t tilesAcross = tiled ? (uint64_t{width} + tileWidth - 1) / tileWidth : 1;
     const uint64_t tilesDown = tiled ? (uint64_t{height} + tileHeight - 1) / tileHeight : 1;
