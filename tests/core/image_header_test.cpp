@@ -240,29 +240,17 @@ std::vector<Sample> SampleFiles() {
     files.push_back({"p6max.ppm", enc::Pnm("P6 6 4 200\n", r)});  // samples above maxval: damage in the samples
     // A header longer than the first block read: a comment of 10000 bytes.
     files.push_back({"longcomment.pgm", enc::Pnm("P5 2 1 # " + std::string(10000, 'x') + "\n255\n", {1, 2})});
-    // BMP: 24 bits, a palette, 32-bit bit fields with alpha, run-length data.
-    {
-        bmp_builder::BmpSpec bmp;
-        bmp.width = 5;
-        bmp.height = 3;
-        bmp.pixels = bmp_builder::PatternBytes(bmp_builder::RasterBytes(bmp));
-        files.push_back({"b24.bmp", bmp_builder::BuildBmp(bmp)});
-        bmp_builder::BmpSpec rle{.width = 2, .height = 1, .bitsPerPixel = 8, .compression = 1,
-                                 .colourTable = {0, 0xFFFFFF}, .pixels = {2, 1, 0, 1}};
-        files.push_back({"rle.bmp", bmp_builder::BuildBmp(rle)});
-        // 32-bit bit fields in a 124-byte header with an alpha mask.
-        bmp_builder::BmpSpec alpha;
-        alpha.width = 3;
-        alpha.height = 2;
-        alpha.bitsPerPixel = 32;
-        alpha.compression = 3;
-        alpha.headerSize = 124;
-        alpha.masks = std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
-        alpha.pixels = bmp_builder::PatternBytes(bmp_builder::RasterBytes(alpha));
-        std::vector<uint8_t> withAlpha = bmp_builder::BuildBmp(alpha);
-        bmp_builder::detail::Put32(withAlpha, 14 + 52, 0xFF000000u);
-        files.push_back({"alpha.bmp", withAlpha});
-    }
+    // BMP: 24 bits, 32-bit bit fields in a 124-byte header with an alpha
+    // mask, run-length data.
+    files.push_back({"b24.bmp", bmp_builder::BuildBmp({.width = 5, .height = 3, .pixels = bmp_builder::PatternBytes(48)})});
+    files.push_back({"rle.bmp", bmp_builder::BuildBmp({.width = 2, .height = 1, .bitsPerPixel = 8, .compression = 1,
+                                                       .colourTable = {0, 0xFFFFFF}, .pixels = {2, 1, 0, 1}})});
+    std::vector<uint8_t> alpha = bmp_builder::BuildBmp({.width = 3, .height = 2, .bitsPerPixel = 32, .headerSize = 124,
+                                                        .compression = 3,
+                                                        .masks = std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF},
+                                                        .pixels = bmp_builder::PatternBytes(24)});
+    bmp_builder::detail::Put32(alpha, 14 + 52, 0xFF000000u);
+    files.push_back({"alpha.bmp", alpha});
     return files;
 }
 
