@@ -72,8 +72,8 @@ InfoResult InspectFile(const std::string& path) {
             // The desktop loader's verdict from the header it reads.
             InputFile file(path);
             result.kind = ReadJpegFileHeader(file).kind;
-            // The decoded facts where the decoder's header checks take the
-            // file; else none, the desktop kind standing alone.
+            // The decoded facts where the decoder's header reader takes
+            // the file; else none, the desktop kind standing alone.
             Attempt([&] { AddDecodedFacts(result, ReadImageHeader(path)); });
         } else if (format != nullptr && format->desktopKind != PictureKind::Empty) {
             Picture picture;
