@@ -10,6 +10,7 @@
 #include "system/input_file.h"
 #include "measures/histogram_stream.h"
 #include "desktop/metrics.h"
+#include "desktop/jpeg_reader.h"
 #include "pair_plan.h"
 #include "system/platform_error.h"
 #include "measures/stream_compare.h"
@@ -31,13 +32,14 @@ void ThrowIfRefused(const std::optional<std::string>& refusal) {
 
 namespace {
 
-// The samples' facts of a file its decoder reads; nothing when it cannot.
-void AddDecodedFacts(InfoResult& result, const Image& image) {
-    result.width = image.width;
-    result.height = image.height;
-    result.channels = image.Channels();
-    result.bitsPerSample = image.bitDepth;
-    result.peak = image.peak;
+// The samples' facts of a file its decoder reads, from its headers.
+void AddDecodedFacts(InfoResult& result, const ImageHeader& header) {
+    result.width = header.width;
+    result.height = header.height;
+    result.channels = header.Channels();
+    result.bitsPerSample = header.bitDepth;
+    result.peak = header.peak;
+    result.bitsPerPixel = header.Channels() * header.bitDepth;
 }
 
 }  // namespace
@@ -67,21 +69,20 @@ InfoResult InspectFile(const std::string& path) {
                 result.bitsPerSample = 8;
                 result.peak = 255;
             }
+        } else if (format != nullptr && format->desktopKind == PictureKind::Jpeg) {
+            // The desktop loader's verdict from the header it reads.
+            InputFile file(path);
+            result.kind = ReadJpegFileHeader(file).kind;
+            // The decoded facts where the decoder's header reader takes
+            // the file; else none, the desktop kind standing alone.
+            Attempt([&] { AddDecodedFacts(result, ReadImageHeader(path)); });
         } else if (format != nullptr && format->desktopKind != PictureKind::Empty) {
             Picture picture;
             LoadPicture(picture, path);
             result.kind = picture.Kind();
-            if (format->decode != nullptr) {
-                Attempt([&] {
-                    const Image image = ReadImage(path);
-                    AddDecodedFacts(result, image);
-                    result.bitsPerPixel = image.Channels() * image.bitDepth;
-                });
-            }
-        } else if (format != nullptr && format->decode != nullptr) {
-            const Image image = ReadImage(path);
-            AddDecodedFacts(result, image);
-            result.bitsPerPixel = image.Channels() * image.bitDepth;
+            if (format->readHeader != nullptr) Attempt([&] { AddDecodedFacts(result, ReadImageHeader(path)); });
+        } else if (format != nullptr && format->readHeader != nullptr) {
+            AddDecodedFacts(result, ReadImageHeader(path));
         } else {
             Picture picture;
             LoadPicture(picture, path);  // unknown to every reader: the loader's message

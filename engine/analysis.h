@@ -14,7 +14,8 @@
 // .bmp file is judged from its headers as the desktop program's loader
 // judges it (the outcome and message of a full load, its raster never
 // allocated); the other kinds the desktop loader takes keep its kinds and
-// messages; the decoded facts come from the file's decoder.
+// messages; the decoded facts come from the file's headers as its decoder
+// reads them (ReadImageHeader), nothing decoded.
 InfoResult InspectFile(const std::string& path);
 // The desktop program's red, green and blue counts of a file of the
 // desktop route (DecodesFile); the decoded counts of any other.

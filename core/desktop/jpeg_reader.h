@@ -11,6 +11,11 @@ class InputFile;
 // library error throws "JPEG error #<message code>".
 OtherGraphic ReadJpegFile(InputFile& file);
 
+// What ReadJpegFile gives the file, reading it only up to its first scan's
+// header (a block past it): the same graphic, or the same message (a file
+// too large to read whole refused as ReadJpegFile refuses it).
+OtherGraphic ReadJpegFileHeader(InputFile& file);
+
 // The header check on bytes in memory: the library's message code of the
 // error, or 0 when the header was read (width and height then set).
 int ReadJpegHeader(const uint8_t* data, size_t size, int32_t& width, int32_t& height);

@@ -16,13 +16,13 @@ constexpr std::array<std::string_view, 1> kIcon{"ico"};
 constexpr std::array<std::string_view, 2> kMetafile{"wmf", "emf"};
 
 const std::array<Format, 7> kFormats{{
-    {FormatId::Bmp, "bmp", kBmp, PictureKind::Bitmap, DecodeBmp},
-    {FormatId::Png, "png", kPng, PictureKind::Empty, DecodePng, DecodePngOwned},
-    {FormatId::Pnm, "pnm", kPnm, PictureKind::Empty, DecodePnm},
-    {FormatId::Tiff, "tiff", kTiff, PictureKind::Empty, DecodeTiff},
-    {FormatId::Jpeg, "jpeg", kJpeg, PictureKind::Jpeg, DecodeJpeg},
-    {FormatId::Icon, "ico", kIcon, PictureKind::Icon, nullptr},
-    {FormatId::Metafile, "metafile", kMetafile, PictureKind::Metafile, nullptr},
+    {FormatId::Bmp, "bmp", kBmp, PictureKind::Bitmap, DecodeBmp, ReadBmpImageHeader},
+    {FormatId::Png, "png", kPng, PictureKind::Empty, DecodePng, ReadPngImageHeader, DecodePngOwned},
+    {FormatId::Pnm, "pnm", kPnm, PictureKind::Empty, DecodePnm, ReadPnmImageHeader},
+    {FormatId::Tiff, "tiff", kTiff, PictureKind::Empty, DecodeTiff, ReadTiffImageHeader},
+    {FormatId::Jpeg, "jpeg", kJpeg, PictureKind::Jpeg, DecodeJpeg, ReadJpegImageHeader},
+    {FormatId::Icon, "ico", kIcon, PictureKind::Icon, nullptr, nullptr},
+    {FormatId::Metafile, "metafile", kMetafile, PictureKind::Metafile, nullptr, nullptr},
 }};
 
 bool SameIgnoringCase(std::string_view known, std::string_view extension) {

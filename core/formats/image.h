@@ -31,6 +31,18 @@ struct Image {
     }
 };
 
+// An image's facts without its samples: what a file's headers say the
+// decoder would give.
+struct ImageHeader {
+    int32_t width = 0;
+    int32_t height = 0;
+    ChannelLayout layout = ChannelLayout::Rgb;
+    int bitDepth = 8;
+    uint32_t peak = 255;
+
+    int Channels() const { return ChannelCount(layout); }
+};
+
 // The samples of an image where they already lie, for the computations that
 // only read them: an Image's, or memory its owner keeps alive and unchanged
 // meanwhile (a numpy array of the Python module), so nothing is copied.

@@ -61,11 +61,19 @@ Image AllocateImage(uint64_t width, uint64_t height, ChannelLayout layout, int b
     return image;
 }
 
+ImageHeader HeaderOfDecodedFile(InputFile& file, Image (*decode)(std::span<const uint8_t>, const ImageLimits&),
+                                const ImageLimits& limits) {
+    file.SeekTo(0);
+    const SampleBytes bytes = file.ReadBlock(file.Size());
+    const Image image = decode(bytes, limits);
+    return {image.width, image.height, image.layout, image.bitDepth, image.peak};
+}
+
 namespace {
 
 // The decoder's messages get the file's name in front.
 template <typename Decode>
-Image DecodeNamed(const std::string& name, Decode&& decode) {
+auto DecodeNamed(const std::string& name, Decode&& decode) -> decltype(decode()) {
     try {
         return decode();
     } catch (const CitraError& e) {
@@ -107,4 +115,45 @@ Image ReadImage(const std::string& path, const ImageLimits& limits) {
     if (format->decodeOwned == nullptr || bytes.empty()) return ReadImage(bytes, extension, path, limits);
     // The buffer is this function's own: the decoder may rearrange it.
     return DecodeNamed(path, [&] { return format->decodeOwned(std::span<uint8_t>(bytes.data(), bytes.size()), limits); });
+}
+
+ImageHeader ReadImageHeader(std::span<const uint8_t> bytes, std::string_view extension, const std::string& name,
+                            const ImageLimits& limits) {
+    const Format* format = FormatOfExtension(extension);
+    if (format == nullptr || format->readHeader == nullptr) {
+        throw CitraError(name + ": unsupported file extension (." + std::string(extension) + ")", ErrorKind::Refused);
+    }
+    if (bytes.empty()) {
+        throw CitraError(name + ": file is empty", ErrorKind::CutShort);
+    }
+    InputFile file(bytes);
+    return DecodeNamed(name, [&] { return format->readHeader(file, limits); });
+}
+
+ImageHeader ReadImageHeader(const std::string& path, const ImageLimits& limits) {
+    const std::string_view extension = FileExtension(path);
+    const Format* format = FormatOfExtension(extension);
+    if (format == nullptr || format->readHeader == nullptr) {
+        throw CitraError(path + ": unsupported file extension (." + std::string(extension) + ")", ErrorKind::Refused);
+    }
+    std::optional<InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const CitraError& e) {
+        throw CitraError(path + ": " + e.what(), e.Kind(), e.ErrorNumber());
+    }
+    if (file->Size() == 0) {
+        throw CitraError(path + ": file is empty", ErrorKind::CutShort);
+    }
+    // A file that changed while it was read is reported as such, whatever
+    // its bytes said (its message names the file).
+    ImageHeader header;
+    try {
+        header = DecodeNamed(path, [&] { return format->readHeader(*file, limits); });
+    } catch (const CitraError&) {
+        file->ThrowIfChanged();
+        throw;
+    }
+    file->ThrowIfChanged();
+    return header;
 }

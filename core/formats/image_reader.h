@@ -36,6 +36,15 @@ Image ReadImage(const std::string& path, const ImageLimits& limits = {});
 Image ReadImage(std::span<const uint8_t> bytes, std::string_view extension, const std::string& name,
                 const ImageLimits& limits = {});
 
+// What ReadImage would give but the samples, from the file's headers (the
+// format table's header reader): the same size, layout, depth and peak, and
+// the same messages for everything the decoder refuses before it decodes.
+// Reads the file from its start only as far as the headers need (a PNG is
+// read through once for its CRCs); damage in the coded samples is not seen.
+ImageHeader ReadImageHeader(const std::string& path, const ImageLimits& limits = {});
+ImageHeader ReadImageHeader(std::span<const uint8_t> bytes, std::string_view extension, const std::string& name,
+                            const ImageLimits& limits = {});
+
 struct BitmapFileLayout;
 
 // The channels ReadImage gives a .bmp file of this layout whose first bytes

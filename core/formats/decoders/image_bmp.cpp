@@ -43,28 +43,56 @@ uint32_t AlphaMask(std::span<const uint8_t> bytes, const BitmapFileLayout& layou
     return Le32(bytes.data() + 14 + 52);
 }
 
+// What the headers give the decoder, checked as it checks them.
+struct BmpHeaders {
+    BitmapFileLayout layout;
+    uint32_t alphaMask = 0;
+    ImageHeader header;
+};
+
+BmpHeaders ReadHeaders(InputFile& file, const ImageLimits& limits) {
+    BmpHeaders headers;
+    file.SeekTo(0);
+    BitmapFileLayout& layout = headers.layout;
+    layout = ReadBitmapLayout(file);
+    if (layout.Empty()) throw CitraError("bitmap has no pixels", ErrorKind::Refused);
+    // The desktop loader leaves missing rows as the raster starts; those are
+    // not the picture's samples, so no numbers are made of them.
+    if (auto missing = MissingPixelData(layout)) throw CitraError(*missing, ErrorKind::CutShort);
+    uint8_t first[70] = {};
+    file.SeekTo(0);
+    const size_t got = file.ReadUpTo(first, sizeof first);
+    headers.alphaMask = AlphaMask(std::span<const uint8_t>(first, got), layout);
+    headers.header.width = layout.width;
+    headers.header.height = layout.height;
+    headers.header.layout = headers.alphaMask != 0 ? ChannelLayout::Rgba : ChannelLayout::Rgb;
+    // The limits come before the raster is read: it is at most 4/3 of the
+    // samples.
+    CheckImageLimits(static_cast<uint64_t>(layout.width), static_cast<uint64_t>(layout.height),
+                     headers.header.Channels(), 8, limits);
+    return headers;
+}
+
 }  // namespace
 
 int BmpDecodedChannels(std::span<const uint8_t> firstBytes, const BitmapFileLayout& layout) {
     return AlphaMask(firstBytes, layout) != 0 ? 4 : 3;
 }
 
+ImageHeader ReadBmpImageHeader(InputFile& file, const ImageLimits& limits) {
+    return ReadHeaders(file, limits).header;
+}
+
 Image DecodeBmp(std::span<const uint8_t> bytes, const ImageLimits& limits) {
-    BitmapFileLayout layout;
+    BmpHeaders headers;
     {
-        InputFile headers(bytes);
-        layout = ReadBitmapLayout(headers);
+        InputFile file(bytes);
+        headers = ReadHeaders(file, limits);
     }
-    if (layout.Empty()) throw CitraError("bitmap has no pixels", ErrorKind::Refused);
-    // The desktop loader leaves missing rows as the raster starts; those are
-    // not the picture's samples, so no numbers are made of them.
-    if (auto missing = MissingPixelData(layout)) throw CitraError(*missing, ErrorKind::CutShort);
-    const uint32_t alphaMask = AlphaMask(bytes, layout);
-    const ChannelLayout channels = alphaMask != 0 ? ChannelLayout::Rgba : ChannelLayout::Rgb;
-    // The limits come before the raster is read: it is at most 4/3 of the
-    // samples.
-    Image image = AllocateImage(static_cast<uint64_t>(layout.width), static_cast<uint64_t>(layout.height), channels,
-                                8, 255, limits);
+    const BitmapFileLayout& layout = headers.layout;
+    const uint32_t alphaMask = headers.alphaMask;
+    Image image = AllocateImage(static_cast<uint64_t>(layout.width), static_cast<uint64_t>(layout.height),
+                                headers.header.layout, 8, 255, limits);
 
     InputFile file(bytes);
     bool runLengthCut = false;

@@ -8,7 +8,9 @@
 // here (png_chunks.h), so no other chunk is inflated or kept, and nothing
 // is allocated for a picture its image data is too short to hold.
 //
-// libspng reads and checks the header chunks of every file. The image data
+// libspng reads and checks the header chunks of every file. The header
+// alone (ReadPngImageHeader) is those checks and the CRCs of the image data
+// and IEND, with nothing inflated unless one is damaged. The image data
 // of 8- and 16-bit pictures without a colour key, not interlaced, is
 // inflated by libdeflate and unfiltered by png_inflate.h, in about half
 // the time libspng takes inflating row by row; a file it does not take
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <spng.h>
@@ -27,6 +30,7 @@
 #include "formats/decoders/image_decoders.h"
 #include "formats/decoders/png_chunks.h"
 #include "formats/decoders/png_inflate.h"
+#include "system/input_file.h"
 
 namespace {
 
@@ -44,10 +48,13 @@ void Check(int code) {
 
 // The kept ranges of the file, one after the other, as libspng reads them.
 struct KeptStream {
-    std::span<const uint8_t> file;
+    KeptStream(PngBytes* bytes, const PngChunkMap* chunks) : file(bytes), map(chunks) {}
+
+    PngBytes* file = nullptr;
     const PngChunkMap* map = nullptr;
     size_t range = 0;   // the range being read
     size_t within = 0;  // bytes of it already given
+    std::optional<CitraError> readFailure;  // a read of the file that failed
 };
 
 int ReadKept(spng_ctx*, void* user, void* destination, size_t length) {
@@ -56,8 +63,14 @@ int ReadKept(spng_ctx*, void* user, void* destination, size_t length) {
     while (length > 0) {
         if (stream.range == stream.map->keptCount) return SPNG_IO_EOF;
         const PngByteRange& range = stream.map->kept[stream.range];
-        const size_t count = std::min(length, range.size - stream.within);
-        std::memcpy(out, stream.file.data() + range.offset + stream.within, count);
+        const size_t count = std::min({length, range.size - stream.within, PngBytes::kWindow});
+        try {
+            std::memcpy(out, stream.file->At(range.offset + stream.within, count), count);
+        } catch (const CitraError& e) {
+            // No exception may cross libspng; the caller raises it.
+            stream.readFailure = e;
+            return SPNG_IO_ERROR;
+        }
         out += count;
         length -= count;
         stream.within += count;
@@ -127,42 +140,55 @@ void KeepSamplesOnly(Image& image) {
     }
 }
 
-// `writable`: the bytes are the caller's own, to be rearranged (InflatePngRows).
-Image Decode(std::span<const uint8_t> bytes, const ImageLimits& limits, bool inflate,
-             std::optional<PngRowsStatus>& tried, uint8_t* writable = nullptr) {
-    const PngChunkMap map = MapPngChunks(bytes);
-    KeptStream stream{bytes, &map};
+// What libspng makes of the header chunks, and how the decoder asks it for
+// the samples.
+struct PngLayout {
+    spng_ihdr ihdr{};
+    ChannelLayout layout = ChannelLayout::Rgb;
+    int format = SPNG_FMT_PNG;
+    int flags = 0;
+    int bitDepth = 8;
+    bool hasTrns = false;
+    size_t size = 0;  // bytes libspng decodes the samples to
+};
 
-    std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
-    if (!ctx) throw CitraError("out of memory", ErrorKind::OutOfMemory);
-    Check(spng_set_image_limits(ctx.get(), static_cast<uint32_t>(limits.maxWidth),
-                                static_cast<uint32_t>(limits.maxHeight)));
+// libspng reads and checks IHDR, PLTE and tRNS through `stream`; then the
+// refusals made before anything is allocated.
+PngLayout ReadLayout(spng_ctx* ctx, KeptStream& stream, const ImageLimits& limits) {
+    const PngChunkMap& map = *stream.map;
+    const auto check = [&](int code) {
+        if (code != 0 && stream.readFailure) throw *stream.readFailure;
+        Check(code);
+    };
+    check(spng_set_image_limits(ctx, static_cast<uint32_t>(limits.maxWidth), static_cast<uint32_t>(limits.maxHeight)));
     // No chunk, and no sum of kept ancillary chunks, may exceed the samples.
     const size_t chunkLimit = static_cast<size_t>(std::min<uint64_t>(limits.maxSampleBytes, 1u << 30));
-    Check(spng_set_chunk_limits(ctx.get(), chunkLimit, chunkLimit));
-    Check(spng_set_png_stream(ctx.get(), ReadKept, &stream));
+    check(spng_set_chunk_limits(ctx, chunkLimit, chunkLimit));
+    check(spng_set_png_stream(ctx, ReadKept, &stream));
 
-    spng_ihdr ihdr{};
-    const int header = spng_get_ihdr(ctx.get(), &ihdr);
+    PngLayout png;
+    spng_ihdr& ihdr = png.ihdr;
+    const int header = spng_get_ihdr(ctx, &ihdr);
     // libspng checks the size against the limits itself; the refusal is
     // worded as the other formats word it, from the header's own fields.
     if (header == SPNG_EUSER_WIDTH || header == SPNG_EUSER_HEIGHT) {
         CheckImageLimits(map.header.width, map.header.height, 1, 8, limits);
     }
-    Check(header);
+    check(header);
 
-    ChannelLayout layout = ChannelLayout::Rgb;
-    int format = SPNG_FMT_PNG;
-    int flags = 0;
-    const int bitDepth = ihdr.bit_depth == 16 ? 16 : 8;
+    ChannelLayout& layout = png.layout;
+    int& format = png.format;
+    int& flags = png.flags;
+    png.bitDepth = ihdr.bit_depth == 16 ? 16 : 8;
+    const int bitDepth = png.bitDepth;
     // A colour key (tRNS on grey or RGB) or palette alpha; libspng leaves
     // out a tRNS chunk that does not fit the colour type.
-    bool hasTrns = false;
+    bool& hasTrns = png.hasTrns;
     if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE || ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR ||
         ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) {
         spng_trns trns{};
-        const int found = spng_get_trns(ctx.get(), &trns);
-        if (found != 0 && found != SPNG_ECHUNKAVAIL) ThrowSpng(found);
+        const int found = spng_get_trns(ctx, &trns);
+        if (found != 0 && found != SPNG_ECHUNKAVAIL) check(found);
         hasTrns = found == 0;
     }
     switch (ihdr.color_type) {
@@ -203,8 +229,31 @@ Image Decode(std::span<const uint8_t> bytes, const ImageLimits& limits, bool inf
 
     CheckImageLimits(ihdr.width, ihdr.height, ChannelCount(layout), bitDepth, limits);
     CheckImageDataCanHold(map, ihdr);
-    size_t size = 0;
-    Check(spng_decoded_image_size(ctx.get(), format, &size));
+    check(spng_decoded_image_size(ctx, format, &png.size));
+    return png;
+}
+
+std::unique_ptr<spng_ctx, ContextFree> NewContext() {
+    std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
+    if (!ctx) throw CitraError("out of memory", ErrorKind::OutOfMemory);
+    return ctx;
+}
+
+// `writable`: the bytes are the caller's own, to be rearranged (InflatePngRows).
+Image Decode(std::span<const uint8_t> bytes, const ImageLimits& limits, bool inflate,
+             std::optional<PngRowsStatus>& tried, uint8_t* writable = nullptr) {
+    PngBytes file(bytes);
+    const PngChunkMap map = MapPngChunks(file);
+    KeptStream stream(&file, &map);
+    const std::unique_ptr<spng_ctx, ContextFree> ctx = NewContext();
+    const PngLayout png = ReadLayout(ctx.get(), stream, limits);
+    const spng_ihdr& ihdr = png.ihdr;
+    const ChannelLayout layout = png.layout;
+    const int bitDepth = png.bitDepth;
+    const bool hasTrns = png.hasTrns;
+    const int format = png.format;
+    const int flags = png.flags;
+    const size_t size = png.size;
 
     const PngHeader checked = CheckedHeader(map, ihdr);
     Image image;
@@ -233,6 +282,36 @@ Image Decode(std::span<const uint8_t> bytes, const ImageLimits& limits, bool inf
 }
 
 }  // namespace
+
+ImageHeader ReadPngImageHeaderTraced(InputFile& input, const ImageLimits& limits, bool& decoded) {
+    decoded = false;
+    PngBytes file(input);
+    // Every IDAT chunk's CRC is checked as the walk passes it, so the file
+    // is read once, through the window.
+    bool damaged = false;
+    const PngChunkMap map = MapPngChunks(file, [&](uint64_t offset, uint32_t length) {
+        damaged = damaged || !PngChunkCrcMatches(file, offset, length);
+    });
+    KeptStream stream(&file, &map);
+    const std::unique_ptr<spng_ctx, ContextFree> ctx = NewContext();
+    const PngLayout png = ReadLayout(ctx.get(), stream, limits);
+    // IEND as libspng checks it after the image data: empty, its CRC whole.
+    damaged = damaged || map.iend.size != 12 || !PngChunkCrcMatches(file, map.iend.offset, 0);
+    if (damaged) {
+        // libspng inflates a chunk's data before it checks its CRC: whether
+        // it then calls the stream, a filter or the CRC wrong depends on
+        // the data, so the decoder gives its own verdict.
+        decoded = true;
+        return HeaderOfDecodedFile(input, DecodePng, limits);
+    }
+    return {static_cast<int32_t>(png.ihdr.width), static_cast<int32_t>(png.ihdr.height), png.layout, png.bitDepth,
+            png.bitDepth == 16 ? 65535u : 255u};
+}
+
+ImageHeader ReadPngImageHeader(InputFile& file, const ImageLimits& limits) {
+    bool decoded = false;
+    return ReadPngImageHeaderTraced(file, limits, decoded);
+}
 
 Image DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits) {
     std::optional<PngRowsStatus> tried;

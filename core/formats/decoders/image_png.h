@@ -8,6 +8,8 @@
 #include "formats/image.h"
 #include "formats/decoders/png_inflate.h"
 
+class InputFile;
+
 // libspng alone, every file: the reference the inflated rows must equal.
 Image DecodePngWithLibspng(std::span<const uint8_t> bytes, const ImageLimits& limits);
 
@@ -20,3 +22,7 @@ Image DecodePngTraced(std::span<const uint8_t> bytes, const ImageLimits& limits,
 // were when the file goes on to libspng).
 Image DecodePngOwnedTraced(std::span<uint8_t> bytes, const ImageLimits& limits,
                            std::optional<PngRowsStatus>& tried);
+
+// ReadPngImageHeader, telling whether the file had to be decoded (a
+// damaged chunk found on the way).
+ImageHeader ReadPngImageHeaderTraced(InputFile& file, const ImageLimits& limits, bool& decoded);

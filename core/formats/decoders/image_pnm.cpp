@@ -5,46 +5,83 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "system/error.h"
 #include "formats/decoders/image_decoders.h"
+#include "system/input_file.h"
 
 namespace {
 
+// The header's facts and where the samples start.
+struct PnmHeader {
+    int kind = 0;  // the digit after 'P'
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t maxval = 1;
+    size_t samplesAt = 0;  // offset of the first byte after the header
+
+    bool Bitmap() const { return kind == 1 || kind == 4; }
+    bool Plain() const { return kind <= 3; }
+    ChannelLayout Layout() const { return kind == 3 || kind == 6 ? ChannelLayout::Rgb : ChannelLayout::Grey; }
+    int BitDepth() const { return maxval > 255 ? 16 : 8; }
+};
+
+// Thrown when the bytes given end inside the header while the file goes on.
+struct NeedMoreBytes {};
+
 class PnmReader {
 public:
-    explicit PnmReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    // `bytes` are the file's first bytes, of a file of `fileSize` bytes.
+    PnmReader(std::span<const uint8_t> bytes, uint64_t fileSize) : bytes_(bytes), fileSize_(fileSize) {}
+    explicit PnmReader(std::span<const uint8_t> bytes) : PnmReader(bytes, bytes.size()) {}
 
-    Image Read(const ImageLimits& limits) {
+    // The header, as far as the samples; throws NeedMoreBytes when the bytes
+    // end first and the file does not.
+    PnmHeader ReadHeader() {
+        if (bytes_.size() < 2 && fileSize_ > bytes_.size()) throw NeedMoreBytes{};
         if (bytes_.size() < 2 || bytes_[0] != 'P' || bytes_[1] < '1' || bytes_[1] > '6') {
             throw CitraError("not a PNM file (bad magic number)");
         }
-        const int kind = bytes_[1] - '0';
+        PnmHeader header;
+        header.kind = bytes_[1] - '0';
         pos_ = 2;
-        const bool bitmap = kind == 1 || kind == 4;
-        const bool colour = kind == 3 || kind == 6;
-        const bool plain = kind <= 3;
-        const uint32_t width = Number("width");
-        const uint32_t height = Number("height");
-        uint32_t maxval = 1;
-        if (!bitmap) {
-            maxval = Number("maxval");
-            if (maxval == 0 || maxval > 65535) {
-                throw CitraError("maxval " + std::to_string(maxval) + " is outside 1..65535");
+        header.width = Number("width");
+        header.height = Number("height");
+        if (!header.Bitmap()) {
+            header.maxval = Number("maxval");
+            if (header.maxval == 0 || header.maxval > 65535) {
+                throw CitraError("maxval " + std::to_string(header.maxval) + " is outside 1..65535");
             }
         }
-        if (!plain) {
+        if (!header.Plain()) {
             // Exactly one whitespace byte separates the header from the samples.
-            if (pos_ >= bytes_.size() || !IsSpace(bytes_[pos_])) {
+            if (AtEnd() || !IsSpace(bytes_[pos_])) {
                 throw CitraError("file cut short in the header", ErrorKind::CutShort);
             }
             ++pos_;
         }
-        const int bitDepth = maxval > 255 ? 16 : 8;
-        const ChannelLayout layout = colour ? ChannelLayout::Rgb : ChannelLayout::Grey;
-        CheckImageLimits(width, height, ChannelCount(layout), bitDepth, limits);
-        CheckRoomForSamples(kind, width, height, ChannelCount(layout), bitDepth);
-        Image image = AllocateImage(width, height, layout, bitDepth, bitmap ? 255 : maxval, limits);
+        header.samplesAt = pos_;
+        return header;
+    }
+
+    // The refusals made before the samples are allocated: the limits, and a
+    // file too short for what it declares. `file` is the whole file, read
+    // only when it is too short, to count the samples it holds.
+    static void CheckHeader(const PnmHeader& header, uint64_t fileSize, InputFile& file, const ImageLimits& limits) {
+        CheckImageLimits(header.width, header.height, ChannelCount(header.Layout()), header.BitDepth(), limits);
+        CheckRoomForSamples(header, fileSize, file);
+    }
+
+    Image Read(const ImageLimits& limits) {
+        const PnmHeader header = ReadHeader();
+        InputFile file(bytes_);
+        CheckHeader(header, bytes_.size(), file, limits);
+        const bool bitmap = header.Bitmap();
+        const bool plain = header.Plain();
+        const uint32_t maxval = header.maxval;
+        Image image = AllocateImage(header.width, header.height, header.Layout(), header.BitDepth(),
+                                    bitmap ? 255 : maxval, limits);
         if (bitmap) {
             plain ? ReadPlainBits(image) : ReadRawBits(image);
         } else if (plain) {
@@ -58,13 +95,21 @@ public:
 private:
     static bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+    // Whether the bytes end at pos_; where the file goes on past them, the
+    // header needs more of it.
+    bool AtEnd() const {
+        if (pos_ < bytes_.size()) return false;
+        if (fileSize_ > bytes_.size()) throw NeedMoreBytes{};
+        return true;
+    }
+
     // Whitespace and comments (from '#' to the end of the line).
     void SkipSeparators() {
-        while (pos_ < bytes_.size()) {
+        while (!AtEnd()) {
             if (IsSpace(bytes_[pos_])) {
                 ++pos_;
             } else if (bytes_[pos_] == '#') {
-                while (pos_ < bytes_.size() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r') ++pos_;
+                while (!AtEnd() && bytes_[pos_] != '\n' && bytes_[pos_] != '\r') ++pos_;
             } else {
                 break;
             }
@@ -73,19 +118,19 @@ private:
 
     uint32_t Number(const char* what) {
         SkipSeparators();
-        if (pos_ >= bytes_.size()) throw CitraError(std::string("file cut short before the ") + what, ErrorKind::CutShort);
+        if (AtEnd()) throw CitraError(std::string("file cut short before the ") + what, ErrorKind::CutShort);
         if (bytes_[pos_] < '0' || bytes_[pos_] > '9') {
             throw CitraError(std::string("bad number for the ") + what + " at byte " + std::to_string(pos_));
         }
         uint64_t value = 0;
-        while (pos_ < bytes_.size() && bytes_[pos_] >= '0' && bytes_[pos_] <= '9') {
+        while (!AtEnd() && bytes_[pos_] >= '0' && bytes_[pos_] <= '9') {
             value = value * 10 + (bytes_[pos_] - '0');
             if (value > 0x7FFFFFFF) {
                 throw CitraError(std::string("number for the ") + what + " is too large");
             }
             ++pos_;
         }
-        if (pos_ < bytes_.size() && !IsSpace(bytes_[pos_]) && bytes_[pos_] != '#') {
+        if (!AtEnd() && !IsSpace(bytes_[pos_]) && bytes_[pos_] != '#') {
             throw CitraError(std::string("bad number for the ") + what + " at byte " + std::to_string(pos_));
         }
         return static_cast<uint32_t>(value);
@@ -103,9 +148,13 @@ private:
     // a plain sample takes at least one digit and a separator before it (a
     // number ends at whitespace or a comment); a plain bitmap pixel at least
     // its one character, after the separator that ends the height.
-    void CheckRoomForSamples(int kind, uint64_t width, uint64_t height, int channels, int bitDepth) const {
-        const uint64_t count = width * height * static_cast<uint64_t>(channels);
-        const uint64_t held = bytes_.size() - pos_;
+    static void CheckRoomForSamples(const PnmHeader& header, uint64_t fileSize, InputFile& file) {
+        const int kind = header.kind;
+        const uint64_t width = header.width;
+        const uint64_t height = header.height;
+        const int bitDepth = header.BitDepth();
+        const uint64_t count = width * height * static_cast<uint64_t>(ChannelCount(header.Layout()));
+        const uint64_t held = fileSize - header.samplesAt;
         const bool plain = kind <= 3;
         const uint64_t needed = kind == 1   ? count + 1
                                 : plain     ? 2 * count
@@ -114,8 +163,9 @@ private:
         if (held >= needed) return;
         const std::string detail = " (holds " + std::to_string(held) + " bytes of samples, needs " +
                                    (plain ? "at least " : "") + std::to_string(needed) + ")";
-        ThrowCutShort(plain ? PlainSamplesPresent(kind) : RawSamplesPresent(kind, width, held, bitDepth), count,
-                      detail);
+        ThrowCutShort(plain ? PlainSamplesPresent(kind, file, header.samplesAt)
+                            : RawSamplesPresent(kind, width, held, bitDepth),
+                      count, detail);
     }
 
     static uint64_t RawSamplesPresent(int kind, uint64_t width, uint64_t held, int bitDepth) {
@@ -125,19 +175,24 @@ private:
 
     // The samples a plain file holds before its end, counted without
     // storing them: runs of digits outside comments, each digit of a bitmap.
-    uint64_t PlainSamplesPresent(int kind) const {
+    // The file is read from `from` to its end a block at a time.
+    static uint64_t PlainSamplesPresent(int kind, InputFile& file, uint64_t from) {
         uint64_t present = 0;
         bool inComment = false, inNumber = false;
-        for (size_t i = pos_; i < bytes_.size(); ++i) {
-            const uint8_t c = bytes_[i];
-            if (inComment) {
-                inComment = c != '\n' && c != '\r';
-                continue;
+        std::vector<uint8_t> block(64 * 1024);
+        file.SeekTo(from);
+        for (size_t got; (got = file.ReadUpTo(block.data(), block.size())) != 0;) {
+            for (size_t i = 0; i < got; ++i) {
+                const uint8_t c = block[i];
+                if (inComment) {
+                    inComment = c != '\n' && c != '\r';
+                    continue;
+                }
+                const bool digit = c >= '0' && c <= '9';
+                if (digit && (kind == 1 || !inNumber)) ++present;
+                inNumber = digit;
+                inComment = c == '#';
             }
-            const bool digit = c >= '0' && c <= '9';
-            if (digit && (kind == 1 || !inNumber)) ++present;
-            inNumber = digit;
-            inComment = c == '#';
         }
         return present;
     }
@@ -225,6 +280,7 @@ private:
     }
 
     std::span<const uint8_t> bytes_;
+    uint64_t fileSize_ = 0;
     size_t pos_ = 0;
 };
 
@@ -232,4 +288,24 @@ private:
 
 Image DecodePnm(std::span<const uint8_t> bytes, const ImageLimits& limits) {
     return PnmReader(bytes).Read(limits);
+}
+
+ImageHeader ReadPnmImageHeader(InputFile& file, const ImageLimits& limits) {
+    // A header is a few dozen bytes; comments may make it longer, and then
+    // the bytes read grow until it ends.
+    std::vector<uint8_t> first;
+    PnmHeader header;
+    for (size_t want = 4096;; want *= 2) {
+        first.resize(static_cast<size_t>(std::min<uint64_t>(want, file.Size())));
+        file.SeekTo(0);
+        file.ReadExact(first.data(), first.size());
+        try {
+            header = PnmReader(first, file.Size()).ReadHeader();
+            break;
+        } catch (const NeedMoreBytes&) {
+        }
+    }
+    PnmReader::CheckHeader(header, file.Size(), file, limits);
+    return {static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), header.Layout(),
+            header.BitDepth(), header.Bitmap() ? 255u : header.maxval};
 }

@@ -1,4 +1,5 @@
-// TIFF through libtiff, read from memory: grey, grey + alpha, RGB and RGBA
+// TIFF through libtiff, read from memory (or, for the header alone, from the
+// file, which libtiff reads no further than its tags and strip tables): grey, grey + alpha, RGB and RGBA
 // (the extra sample as alpha, kept as stored whether associated or not), 8
 // or 16 bits, strips or tiles, interleaved samples, any compression libtiff
 // has. Min-is-white grey is inverted to min-is-black (peak - value), so a
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,16 +20,19 @@
 
 #include "system/error.h"
 #include "formats/decoders/image_decoders.h"
+#include "system/input_file.h"
 
 namespace {
 
 // The name libtiff knows the input by; some of its texts start with it.
 constexpr const char* kInputName = "image";
 
+// The file as libtiff reads it: in memory or on disk alike, through
+// positioned reads of InputFile.
 struct MemoryStream {
-    std::span<const uint8_t> bytes;
-    uint64_t position = 0;
+    InputFile* file = nullptr;
     std::string error;  // the first error libtiff reported
+    std::optional<CitraError> readFailure;  // a read of the file that failed
 };
 
 MemoryStream& StreamOf(thandle_t handle) {
@@ -36,11 +41,15 @@ MemoryStream& StreamOf(thandle_t handle) {
 
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
     MemoryStream& s = StreamOf(handle);
-    if (size <= 0 || s.position >= s.bytes.size()) return 0;
-    const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(size), s.bytes.size() - s.position);
-    std::memcpy(buffer, s.bytes.data() + s.position, static_cast<size_t>(count));
-    s.position += count;
-    return static_cast<tmsize_t>(count);
+    // Past the end there is nothing to read, whatever the offset.
+    if (size <= 0 || s.file->Position() >= s.file->Size()) return 0;
+    try {
+        return static_cast<tmsize_t>(s.file->ReadUpTo(buffer, static_cast<size_t>(size)));
+    } catch (const CitraError& e) {
+        // No exception may cross libtiff; the failure is the caller's to raise.
+        if (!s.readFailure) s.readFailure = e;
+        return -1;
+    }
 }
 
 tmsize_t WriteProc(thandle_t, void*, tmsize_t) {
@@ -50,11 +59,11 @@ tmsize_t WriteProc(thandle_t, void*, tmsize_t) {
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
     MemoryStream& s = StreamOf(handle);
     uint64_t base = 0;
-    if (whence == SEEK_CUR) base = s.position;
-    if (whence == SEEK_END) base = s.bytes.size();
+    if (whence == SEEK_CUR) base = s.file->Position();
+    if (whence == SEEK_END) base = s.file->Size();
     if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
-    s.position = base + offset;
-    return s.position;
+    s.file->SeekTo(base + offset);
+    return s.file->Position();
 }
 
 int CloseProc(thandle_t) {
@@ -62,7 +71,7 @@ int CloseProc(thandle_t) {
 }
 
 toff_t SizeProc(thandle_t handle) {
-    return StreamOf(handle).bytes.size();
+    return StreamOf(handle).file->Size();
 }
 
 // libtiff's errors end up in the exception; nothing is printed.
@@ -92,6 +101,7 @@ struct OptionsFree {
 };
 
 [[noreturn]] void ThrowTiff(const MemoryStream& stream, const std::string& what) {
+    if (stream.readFailure) throw *stream.readFailure;
     throw CitraError("TIFF error: " + (stream.error.empty() ? what : stream.error));
 }
 
@@ -129,7 +139,7 @@ void CheckBlockBytes(TIFF* tiff, const MemoryStream& stream, uint16_t compressio
                      const std::function<uint64_t(uint64_t)>& decodedSize) {
     const uint64_t expansion = MaxExpansion(compression);
     if (expansion == 0) return;
-    const uint64_t fileSize = stream.bytes.size();
+    const uint64_t fileSize = stream.file->Size();
     for (uint64_t block = 0; block < blockCount; ++block) {
         uint64_t held = 0;
         if (block <= UINT32_MAX) {
@@ -161,111 +171,172 @@ void InvertGrey(T& samples, int channels, uint32_t peak) {
     }
 }
 
+// An open TIFF file with its header read and checked as far as the
+// samples: everything DecodeTiff refuses before it decodes.
+class TiffHeaderReader {
+public:
+    TiffHeaderReader(InputFile& file, const ImageLimits& limits) {
+        stream_.file = &file;
+        file.SeekTo(0);
+        std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+        if (!options) throw CitraError("out of memory", ErrorKind::OutOfMemory);
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandler, &stream_);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandler, &stream_);
+        // No single allocation inside libtiff beyond the samples' limit, with
+        // room for the codecs' own state.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(
+            options.get(),
+            static_cast<tmsize_t>(std::min<uint64_t>(limits.maxSampleBytes, INT64_MAX / 2) + (4u << 20)));
+        tiff_.reset(TIFFClientOpenExt(kInputName, "rm", &stream_, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                                      nullptr, nullptr, options.get()));
+        if (!tiff_) ThrowTiff(stream_, "cannot read the header");
+        ReadFields(limits);
+    }
+    // libtiff holds the stream's address.
+    TiffHeaderReader(const TiffHeaderReader&) = delete;
+    TiffHeaderReader& operator=(const TiffHeaderReader&) = delete;
+
+    TIFF* Tiff() const { return tiff_.get(); }
+    const MemoryStream& Stream() const { return stream_; }
+    const ImageHeader& Header() const { return header_; }
+    uint16_t Photometric() const { return photometric_; }
+    bool Tiled() const { return tiled_; }
+    uint32_t TileWidth() const { return tileWidth_; }
+    uint32_t TileHeight() const { return tileHeight_; }
+    tmsize_t TileSize() const { return tileSize_; }
+    uint32_t RowsPerStrip() const { return rowsPerStrip_; }
+    size_t PixelBytes() const { return pixelBytes_; }
+
+private:
+    void ReadFields(const ImageLimits& limits) {
+        TIFF* tiff = tiff_.get();
+        // Every page would be a picture of its own: comparing the first alone
+        // would call two files that differ on a later page identical.
+        if (const tdir_t pages = TIFFNumberOfDirectories(tiff); pages > 1) {
+            throw CitraError("TIFF with " + std::to_string(pages) + " pages: only single-page files are read",
+                             ErrorKind::Refused);
+        }
+
+        uint32_t width = 0, height = 0;
+        uint16_t bits = 0, samplesPerPixel = 1, photometric = 0, sampleFormat = SAMPLEFORMAT_UINT,
+                 planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
+        if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) {
+            ThrowTiff(stream_, "image size missing");
+        }
+        if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) ThrowTiff(stream_, "photometric missing");
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+
+        if (sampleFormat != SAMPLEFORMAT_UINT) {
+            throw CitraError("TIFF sample format " + std::to_string(sampleFormat) +
+                             " is not supported (unsigned only)",
+                             ErrorKind::Refused);
+        }
+        if (bits != 8 && bits != 16) {
+            throw CitraError("TIFF with " + std::to_string(bits) + " bits per sample is not supported (8 or 16 only)",
+                             ErrorKind::Refused);
+        }
+        ChannelLayout layout;
+        if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && samplesPerPixel <= 2) {
+            layout = samplesPerPixel == 1 ? ChannelLayout::Grey : ChannelLayout::GreyAlpha;
+        } else if (photometric == PHOTOMETRIC_RGB && (samplesPerPixel == 3 || samplesPerPixel == 4)) {
+            layout = samplesPerPixel == 3 ? ChannelLayout::Rgb : ChannelLayout::Rgba;
+        } else if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG && samplesPerPixel == 3 &&
+                   bits == 8) {
+            // The JPEG library converts to RGB and fills in subsampled colour;
+            // strip and tile sizes are then those of RGB rows.
+            if (TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) {
+                ThrowTiff(stream_, "cannot convert YCbCr to RGB");
+            }
+            layout = ChannelLayout::Rgb;
+        } else {
+            throw CitraError("TIFF photometric " + std::to_string(photometric) + " with " +
+                             std::to_string(samplesPerPixel) + " samples per pixel is not supported",
+                             ErrorKind::Refused);
+        }
+        if (planar != PLANARCONFIG_CONTIG && samplesPerPixel > 1) {
+            throw CitraError("TIFF with separate sample planes is not supported", ErrorKind::Refused);
+        }
+        CheckImageLimits(width, height, samplesPerPixel, bits, limits);
+
+        const uint32_t peak = bits == 16 ? 65535 : 255;
+        pixelBytes_ = static_cast<size_t>(bits / 8) * samplesPerPixel;
+        const size_t imageRowBytes = static_cast<size_t>(width) * pixelBytes_;
+        tiled_ = TIFFIsTiled(tiff) != 0;
+        rowsPerStrip_ = height;
+        if (tiled_) {
+            if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth_) ||
+                !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight_) || tileWidth_ == 0 || tileHeight_ == 0) {
+                ThrowTiff(stream_, "bad tile size");
+            }
+            tileSize_ = TIFFTileSize(tiff);
+            if (tileSize_ <= 0) ThrowTiff(stream_, "bad tile size");
+        } else {
+            TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_);
+            rowsPerStrip_ = std::clamp<uint32_t>(rowsPerStrip_, 1, height);
+        }
+
+        // The tile buffer is the one allocation besides the samples.
+        if (tiled_ && static_cast<uint64_t>(tileSize_) > limits.maxSampleBytes) {
+            throw CitraError("TIFF tile of " + std::to_string(tileSize_) + " bytes is above the limit of " +
+                             std::to_string(limits.maxSampleBytes),
+                             ErrorKind::Refused);
+        }
+        const uint64_t tilesAcross = tiled_ ? (uint64_t{width} + tileWidth_ - 1) / tileWidth_ : 1;
+        const uint64_t tilesDown = tiled_ ? (uint64_t{height} + tileHeight_ - 1) / tileHeight_ : 1;
+        const uint64_t strips = (uint64_t{height} + rowsPerStrip_ - 1) / rowsPerStrip_;
+        const uint32_t rowsPerStrip = rowsPerStrip_;
+        const tmsize_t tileSize = tileSize_;
+        const bool tiled = tiled_;
+        CheckBlockBytes(tiff, stream_, compression, tiled, tiled ? tilesAcross * tilesDown : strips,
+                        [&](uint64_t block) -> uint64_t {
+                            if (tiled) return static_cast<uint64_t>(tileSize);
+                            const uint64_t first = block * rowsPerStrip;
+                            return std::min<uint64_t>(rowsPerStrip, height - first) * imageRowBytes;
+                        });
+        photometric_ = photometric;
+        header_ = {static_cast<int32_t>(width), static_cast<int32_t>(height), layout, bits, peak};
+    }
+
+    MemoryStream stream_;
+    std::unique_ptr<TIFF, TiffClose> tiff_;
+    ImageHeader header_;
+    uint16_t photometric_ = 0;
+    bool tiled_ = false;
+    uint32_t tileWidth_ = 0, tileHeight_ = 0, rowsPerStrip_ = 0;
+    tmsize_t tileSize_ = 0;
+    size_t pixelBytes_ = 0;
+};
+
 }  // namespace
 
+ImageHeader ReadTiffImageHeader(InputFile& file, const ImageLimits& limits) {
+    return TiffHeaderReader(file, limits).Header();
+}
+
 Image DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits) {
-    MemoryStream stream;
-    stream.bytes = bytes;
-    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options) throw CitraError("out of memory", ErrorKind::OutOfMemory);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandler, &stream);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandler, &stream);
-    // No single allocation inside libtiff beyond the samples' limit, with
-    // room for the codecs' own state.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(
-        options.get(), static_cast<tmsize_t>(std::min<uint64_t>(limits.maxSampleBytes, INT64_MAX / 2) + (4u << 20)));
-    std::unique_ptr<TIFF, TiffClose> tiff(TIFFClientOpenExt(kInputName, "rm", &stream, ReadProc, WriteProc, SeekProc,
-                                                            CloseProc, SizeProc, nullptr, nullptr, options.get()));
-    if (!tiff) ThrowTiff(stream, "cannot read the header");
-    // Every page would be a picture of its own: comparing the first alone
-    // would call two files that differ on a later page identical.
-    if (const tdir_t pages = TIFFNumberOfDirectories(tiff.get()); pages > 1) {
-        throw CitraError("TIFF with " + std::to_string(pages) + " pages: only single-page files are read",
-                         ErrorKind::Refused);
-    }
-
-    uint32_t width = 0, height = 0;
-    uint16_t bits = 0, samplesPerPixel = 1, photometric = 0, sampleFormat = SAMPLEFORMAT_UINT,
-             planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
-        ThrowTiff(stream, "image size missing");
-    }
-    if (!TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric)) ThrowTiff(stream, "photometric missing");
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
-
-    if (sampleFormat != SAMPLEFORMAT_UINT) {
-        throw CitraError("TIFF sample format " + std::to_string(sampleFormat) + " is not supported (unsigned only)",
-                         ErrorKind::Refused);
-    }
-    if (bits != 8 && bits != 16) {
-        throw CitraError("TIFF with " + std::to_string(bits) + " bits per sample is not supported (8 or 16 only)",
-                         ErrorKind::Refused);
-    }
-    ChannelLayout layout;
-    if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && samplesPerPixel <= 2) {
-        layout = samplesPerPixel == 1 ? ChannelLayout::Grey : ChannelLayout::GreyAlpha;
-    } else if (photometric == PHOTOMETRIC_RGB && (samplesPerPixel == 3 || samplesPerPixel == 4)) {
-        layout = samplesPerPixel == 3 ? ChannelLayout::Rgb : ChannelLayout::Rgba;
-    } else if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG && samplesPerPixel == 3 &&
-               bits == 8) {
-        // The JPEG library converts to RGB and fills in subsampled colour;
-        // strip and tile sizes are then those of RGB rows.
-        if (TIFFSetField(tiff.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) {
-            ThrowTiff(stream, "cannot convert YCbCr to RGB");
-        }
-        layout = ChannelLayout::Rgb;
-    } else {
-        throw CitraError("TIFF photometric " + std::to_string(photometric) + " with " +
-                         std::to_string(samplesPerPixel) + " samples per pixel is not supported",
-                         ErrorKind::Refused);
-    }
-    if (planar != PLANARCONFIG_CONTIG && samplesPerPixel > 1) {
-        throw CitraError("TIFF with separate sample planes is not supported", ErrorKind::Refused);
-    }
-    CheckImageLimits(width, height, samplesPerPixel, bits, limits);
-
-    const uint32_t peak = bits == 16 ? 65535 : 255;
-    const size_t pixelBytes = static_cast<size_t>(bits / 8) * samplesPerPixel;
+    InputFile file(bytes);
+    const TiffHeaderReader reader(file, limits);
+    TIFF* tiff = reader.Tiff();
+    const MemoryStream& stream = reader.Stream();
+    const ImageHeader& header = reader.Header();
+    const uint32_t width = static_cast<uint32_t>(header.width);
+    const uint32_t height = static_cast<uint32_t>(header.height);
+    const int bits = header.bitDepth;
+    const uint32_t peak = header.peak;
+    const size_t pixelBytes = reader.PixelBytes();
     const size_t imageRowBytes = static_cast<size_t>(width) * pixelBytes;
-    const bool tiled = TIFFIsTiled(tiff.get()) != 0;
-    uint32_t tileWidth = 0, tileHeight = 0, rowsPerStrip = height;
-    tmsize_t tileSize = 0;
-    if (tiled) {
-        if (!TIFFGetField(tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth) ||
-            !TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &tileHeight) || tileWidth == 0 || tileHeight == 0) {
-            ThrowTiff(stream, "bad tile size");
-        }
-        tileSize = TIFFTileSize(tiff.get());
-        if (tileSize <= 0) ThrowTiff(stream, "bad tile size");
-    } else {
-        TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
-    }
+    const uint32_t tileWidth = reader.TileWidth(), tileHeight = reader.TileHeight(),
+                   rowsPerStrip = reader.RowsPerStrip();
+    const tmsize_t tileSize = reader.TileSize();
 
-    // The tile buffer is the one allocation besides the samples.
-    if (tiled && static_cast<uint64_t>(tileSize) > limits.maxSampleBytes) {
-        throw CitraError("TIFF tile of " + std::to_string(tileSize) + " bytes is above the limit of " +
-                         std::to_string(limits.maxSampleBytes),
-                         ErrorKind::Refused);
-    }
-    const uint64_t tilesAcross = tiled ? (uint64_t{width} + tileWidth - 1) / tileWidth : 1;
-    const uint64_t tilesDown = tiled ? (uint64_t{height} + tileHeight - 1) / tileHeight : 1;
-    const uint64_t strips = (uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip;
-    CheckBlockBytes(tiff.get(), stream, compression, tiled, tiled ? tilesAcross * tilesDown : strips,
-                    [&](uint64_t block) -> uint64_t {
-                        if (tiled) return static_cast<uint64_t>(tileSize);
-                        const uint64_t first = block * rowsPerStrip;
-                        return std::min<uint64_t>(rowsPerStrip, height - first) * imageRowBytes;
-                    });
-
-    Image image = AllocateImage(width, height, layout, bits, peak, limits);
+    Image image = AllocateImage(width, height, header.layout, bits, peak, limits);
     auto* out = bits == 16 ? reinterpret_cast<uint8_t*>(image.samples16.data()) : image.samples8.data();
 
-    if (tiled) {
+    if (reader.Tiled()) {
         // A tile spans several rows of the image: decoded into one buffer,
         // then copied row by row, cut at the right and bottom edges.
         std::vector<uint8_t> block;
@@ -277,8 +348,8 @@ Image DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits) {
         const size_t tileRowBytes = static_cast<size_t>(tileWidth) * pixelBytes;
         for (uint32_t ty = 0; ty < height; ty += tileHeight) {
             for (uint32_t tx = 0; tx < width; tx += tileWidth) {
-                const uint32_t tile = TIFFComputeTile(tiff.get(), tx, ty, 0, 0);
-                if (TIFFReadEncodedTile(tiff.get(), tile, block.data(), tileSize) != tileSize) {
+                const uint32_t tile = TIFFComputeTile(tiff, tx, ty, 0, 0);
+                if (TIFFReadEncodedTile(tiff, tile, block.data(), tileSize) != tileSize) {
                     ThrowTiff(stream, "cannot decode tile " + std::to_string(tile));
                 }
                 const uint32_t rows = std::min(tileHeight, height - ty);
@@ -292,16 +363,16 @@ Image DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits) {
     } else {
         // A strip is whole rows: decoded where they belong in the image.
         for (uint32_t y = 0; y < height; y += rowsPerStrip) {
-            const uint32_t strip = TIFFComputeStrip(tiff.get(), y, 0);
+            const uint32_t strip = TIFFComputeStrip(tiff, y, 0);
             const size_t need = static_cast<size_t>(std::min(rowsPerStrip, height - y)) * imageRowBytes;
-            if (TIFFReadEncodedStrip(tiff.get(), strip, out + static_cast<size_t>(y) * imageRowBytes,
+            if (TIFFReadEncodedStrip(tiff, strip, out + static_cast<size_t>(y) * imageRowBytes,
                                      static_cast<tmsize_t>(need)) != static_cast<tmsize_t>(need)) {
                 ThrowTiff(stream, "cannot decode strip " + std::to_string(strip));
             }
         }
     }
 
-    if (photometric == PHOTOMETRIC_MINISWHITE) {
+    if (reader.Photometric() == PHOTOMETRIC_MINISWHITE) {
         if (bits == 16) {
             InvertGrey(image.samples16, image.Channels(), peak);
         } else {

@@ -1,10 +1,13 @@
 #include "formats/decoders/png_chunks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
 
 #include "system/error.h"
+#include <libdeflate.h>
+#include "system/input_file.h"
 
 namespace {
 
@@ -54,11 +57,45 @@ void Keep(PngChunkMap& map, size_t offset, size_t size) {
 
 }  // namespace
 
+PngBytes::PngBytes(InputFile& file) : file_(&file), size_(file.Size()) {}
+
+const uint8_t* PngBytes::At(uint64_t offset, size_t count) {
+    if (file_ == nullptr) return memory_.data() + offset;
+    if (offset < windowAt_ || offset + count > windowAt_ + window_.size()) {
+        // The window moves to the bytes asked for and as many after them:
+        // walking on through the file then rarely reads again.
+        window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, size_ - offset)));
+        windowAt_ = offset;
+        file_->SeekTo(offset);
+        file_->ReadExact(window_.data(), window_.size());
+    }
+    return window_.data() + (offset - windowAt_);
+}
+
+bool PngChunkCrcMatches(PngBytes& bytes, uint64_t offset, uint32_t length) {
+    // The CRC covers the type and the data.
+    uint32_t crc = 0;
+    uint64_t at = offset + 4;
+    for (uint64_t left = uint64_t{length} + 4; left > 0;) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, PngBytes::kWindow));
+        crc = libdeflate_crc32(crc, bytes.At(at, piece), piece);
+        at += piece;
+        left -= piece;
+    }
+    return crc == Be32(bytes.At(at, 4));
+}
+
 PngChunkMap MapPngChunks(std::span<const uint8_t> file) {
-    const size_t size = file.size();
+    PngBytes bytes(file);
+    return MapPngChunks(bytes);
+}
+
+PngChunkMap MapPngChunks(PngBytes& file, const std::function<void(uint64_t offset, uint32_t length)>& visitIdat) {
+    const uint64_t size = file.Size();
+    const uint8_t* signature = file.At(0, static_cast<size_t>(std::min<uint64_t>(size, 8)));
     for (size_t i = 0; i < 8; ++i) {
         if (i == size) Fail("file cut short in the PNG signature", ErrorKind::CutShort);
-        if (file[i] != kSignature[i]) Fail("not a PNG file (bad signature)");
+        if (signature[i] != kSignature[i]) Fail("not a PNG file (bad signature)");
     }
     PngChunkMap map;
     map.kept[map.keptCount++] = {0, 8};
@@ -73,8 +110,9 @@ PngChunkMap MapPngChunks(std::span<const uint8_t> file) {
             }
             Fail("file cut short in a PNG chunk header at byte " + std::to_string(at), ErrorKind::CutShort);
         }
-        const uint32_t length = Be32(file.data() + at);
-        const uint32_t type = Be32(file.data() + at + 4);
+        const uint8_t* chunkHeader = file.At(at, 8);
+        const uint32_t length = Be32(chunkHeader);
+        const uint32_t type = Be32(chunkHeader + 4);
         auto where = [at] { return " at byte " + std::to_string(at); };
         for (int shift = 24; shift >= 0; shift -= 8) {
             if (!IsLetter(uint8_t(type >> shift))) Fail("bad PNG chunk type " + TypeName(type) + where());
@@ -93,7 +131,7 @@ PngChunkMap MapPngChunks(std::span<const uint8_t> file) {
         if (first) {
             if (type != kIhdr) Fail("PNG file starts with a " + TypeName(type) + " chunk, not IHDR");
             if (length != 13) Fail("PNG IHDR chunk of " + std::to_string(length) + " bytes, not 13");
-            const uint8_t* d = file.data() + at + 8;
+            const uint8_t* d = file.At(at + 8, 13);
             map.header = {Be32(d), Be32(d + 4), d[8], d[9], d[10], d[11], d[12]};
             Keep(map, at, chunkSize);
             at += chunkSize;
@@ -105,6 +143,7 @@ PngChunkMap MapPngChunks(std::span<const uint8_t> file) {
             inIdat = true;
             map.idatRun.size = at + chunkSize - map.idatRun.offset;
             map.idatBytes += length;
+            if (visitIdat) visitIdat(at, length);
             at += chunkSize;
             continue;
         }

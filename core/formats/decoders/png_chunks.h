@@ -9,7 +9,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
+
+class InputFile;
 
 struct PngHeader {
     uint32_t width = 0;
@@ -40,6 +44,33 @@ struct PngChunkMap {
     PngByteRange iend;       // the IEND chunk, length and CRC included
 };
 
+// The bytes of a PNG file as the walk reads them: the file in memory, or an
+// open file read through a window of its own, so that the chunks a reader
+// leaves out are skipped, never read.
+class PngBytes {
+public:
+    static constexpr size_t kWindow = 256 * 1024;
+
+    explicit PngBytes(std::span<const uint8_t> memory) : memory_(memory), size_(memory.size()) {}
+    explicit PngBytes(InputFile& file);
+
+    uint64_t Size() const { return size_; }
+    // `count` bytes (at most kWindow) from `offset`, all inside the file;
+    // valid until the next call. A failing read throws CitraError.
+    const uint8_t* At(uint64_t offset, size_t count);
+
+private:
+    std::span<const uint8_t> memory_;
+    InputFile* file_ = nullptr;
+    uint64_t size_ = 0;
+    std::vector<uint8_t> window_;
+    uint64_t windowAt_ = 0;
+};
+
+// Whether the CRC of the chunk at `offset` (its length field) with `length`
+// bytes of data, all in the file, matches its type and data.
+bool PngChunkCrcMatches(PngBytes& bytes, uint64_t offset, uint32_t length);
+
 // Walks the chunks from the signature to IEND. Throws CitraError (a message
 // in the decoders' words) when the signature is wrong, the first chunk is
 // not a 13-byte IHDR, a chunk's length or type is malformed, a chunk runs
@@ -48,6 +79,10 @@ struct PngChunkMap {
 // IDAT chunks are not consecutive, or a critical chunk is unknown. tRNS after the image data,
 // and a second tRNS, are left out, as every ancillary chunk but tRNS is.
 PngChunkMap MapPngChunks(std::span<const uint8_t> file);
+// The same walk over either kind of bytes; `visitIdat`, when given, is
+// called with the offset and data length of each IDAT chunk as the walk
+// passes it (the chunk lies in the file), before any later chunk is read.
+PngChunkMap MapPngChunks(PngBytes& bytes, const std::function<void(uint64_t offset, uint32_t length)>& visitIdat = {});
 
 // Calls visit(data) with the data of each IDAT chunk of the map, in order.
 template <typename Visit>
