@@ -11,15 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ -n "${CITRA:-}" ]; then
-  citra=$CITRA
-else
-  build=build-bench
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCITRA_UI=OFF -DCITRA_BENCH=ON >/dev/null
-  cmake --build "$build" -j2 --target citra >/dev/null
-  citra=$build/cli/citra
-fi
-[ -x /usr/bin/time ] || { echo "info_headers.sh: /usr/bin/time is missing" >&2; exit 1; }
+source bench/bench_citra.sh info_headers.sh
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/citra-info-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
