@@ -14,6 +14,7 @@ packages=(
   xvfb xdotool xauth x11-utils openbox wmctrl
   chromium
   fonts-dejavu-core fontconfig
+  zsh
   locales
 )
 
