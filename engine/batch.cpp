@@ -6,14 +6,16 @@ template <>
 BatchInputs<ListedPair> ListBatchInputs<ListedPair>(std::span<const std::string> operands,
                                                     const std::string& pairsFile) {
     PairListing listing = pairsFile.empty() ? ListPairs(operands) : ListPairsFromFile(pairsFile);
-    return {std::move(listing.pairs), listing.study, std::move(listing.usageError), std::move(listing.readError)};
+    return {std::move(listing.pairs), listing.study, std::move(listing.usageError), std::move(listing.readError),
+            listing.readErrorKind, listing.readErrorNumber};
 }
 
 template <>
 BatchInputs<ListedImage> ListBatchInputs<ListedImage>(std::span<const std::string> operands,
                                                       const std::string& pairsFile) {
     ImageListing listing = pairsFile.empty() ? ListImageOperands(operands) : ListImagesOfPairsFile(pairsFile);
-    return {std::move(listing.images), false, std::nullopt, std::move(listing.readError)};
+    return {std::move(listing.images), false, std::nullopt, std::move(listing.readError), listing.readErrorKind,
+            listing.readErrorNumber};
 }
 
 namespace {

@@ -26,6 +26,8 @@ struct BatchInputs {
     bool study = false;                     // pairs of COVERS/ STEGO/... (each its own original)
     std::optional<std::string> usageError;  // the operands make no run
     std::optional<std::string> readError;   // a pairs file that cannot be read or holds no pair
+    ErrorKind readErrorKind = ErrorKind::Listing;  // InputOutput (and its number) when it cannot be read
+    int readErrorNumber = 0;
 };
 
 // The inputs from the operands, or from the pairs file when one is named

@@ -17,6 +17,7 @@
 #include "system/allocator_settings.h"
 #include "array_image.h"
 #include "attempt.h"
+#include "batch.h"
 #include "citra_version.h"
 #include "decoded_pairs.h"
 #include "detect_images.h"
@@ -117,14 +118,14 @@ std::string ListedPairJson(const std::string& original, const std::string& manip
 // (original, manipulated, error or None, group, error_kind or None); the
 // operands that make no run raise ValueError with the tool's message.
 py::list ListedPairs(const std::vector<std::string>& operands) {
-    PairListing listing;
+    BatchInputs<ListedPair> listing;
     {
         py::gil_scoped_release release;
-        listing = ListPairs(operands);
+        listing = ListBatchInputs<ListedPair>(operands, "");
     }
     if (listing.usageError) throw py::value_error(*listing.usageError);
     py::list out;
-    for (const ListedPair& pair : listing.pairs)
+    for (const ListedPair& pair : listing.items)
         out.append(py::make_tuple(py::bytes(pair.original), py::bytes(pair.manipulated),
                                   pair.error ? py::object(py::bytes(*pair.error)) : py::object(py::none()),
                                   py::bytes(pair.group),
@@ -351,14 +352,23 @@ py::tuple DetectJsonOf(const py::object& operand, unsigned threads) {
 // bytes but None and the kind; a pairs file that cannot be read raises
 // ReadError.
 py::list ListedImages(const std::vector<std::string>& operands, const std::optional<std::string>& pairsFile) {
-    ImageListing listing;
+    BatchInputs<ListedImage> listing;
     {
         py::gil_scoped_release release;
-        listing = pairsFile ? ListImagesOfPairsFile(*pairsFile) : ListImageOperands(operands);
+        if (pairsFile && pairsFile->empty()) {
+            // A pairs file named by an empty path is a file that cannot be
+            // read, as any other name of none: not "no pairs file".
+            ImageListing none = ListImagesOfPairsFile(*pairsFile);
+            listing.readError = none.readError;
+            listing.readErrorKind = none.readErrorKind;
+            listing.readErrorNumber = none.readErrorNumber;
+        } else {
+            listing = ListBatchInputs<ListedImage>(operands, pairsFile.value_or(""));
+        }
     }
     if (listing.readError) throw ReadFailure(*listing.readError, listing.readErrorKind, listing.readErrorNumber);
     py::list out;
-    for (const ListedImage& image : listing.images)
+    for (const ListedImage& image : listing.items)
         out.append(py::make_tuple(py::bytes(image.path), py::bytes(image.group),
                                   image.error ? py::object(py::bytes(*image.error)) : py::object(py::none()),
                                   image.error ? py::object(py::str(text::ErrorKindName(image.errorKind)))
