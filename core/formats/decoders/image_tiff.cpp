@@ -208,6 +208,13 @@ public:
     size_t PixelBytes() const { return pixelBytes_; }
 
 private:
+    // What the tags say a sample is, checked as the decoder takes it.
+    struct SampleFields {
+        uint32_t width = 0, height = 0;
+        uint16_t bits = 0, samplesPerPixel = 1, photometric = 0, compression = COMPRESSION_NONE;
+        ChannelLayout layout = ChannelLayout::Grey;
+    };
+
     void ReadFields(const ImageLimits& limits) {
         TIFF* tiff = tiff_.get();
         // Every page would be a picture of its own: comparing the first alone
@@ -217,6 +224,15 @@ private:
                              ErrorKind::Refused);
         }
 
+        const SampleFields fields = ReadSampleFields(limits);
+        ReadBlockLayout(fields, limits);
+        photometric_ = fields.photometric;
+        header_ = {static_cast<int32_t>(fields.width), static_cast<int32_t>(fields.height), fields.layout,
+                   fields.bits, fields.bits == 16 ? 65535u : 255u};
+    }
+
+    SampleFields ReadSampleFields(const ImageLimits& limits) {
+        TIFF* tiff = tiff_.get();
         uint32_t width = 0, height = 0;
         uint16_t bits = 0, samplesPerPixel = 1, photometric = 0, sampleFormat = SAMPLEFORMAT_UINT,
                  planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
@@ -262,8 +278,16 @@ private:
         }
         CheckImageLimits(width, height, samplesPerPixel, bits, limits);
 
-        const uint32_t peak = bits == 16 ? 65535 : 255;
-        pixelBytes_ = static_cast<size_t>(bits / 8) * samplesPerPixel;
+        return {width, height, bits, samplesPerPixel, photometric, compression, layout};
+    }
+
+    // The strips or tiles: their sizes, and their bytes against what the
+    // samples need.
+    void ReadBlockLayout(const SampleFields& fields, const ImageLimits& limits) {
+        TIFF* tiff = tiff_.get();
+        const uint32_t width = fields.width, height = fields.height;
+        const uint16_t compression = fields.compression;
+        pixelBytes_ = static_cast<size_t>(fields.bits / 8) * fields.samplesPerPixel;
         const size_t imageRowBytes = static_cast<size_t>(width) * pixelBytes_;
         tiled_ = TIFFIsTiled(tiff) != 0;
         rowsPerStrip_ = height;
@@ -297,8 +321,6 @@ private:
                             const uint64_t first = block * rowsPerStrip;
                             return std::min<uint64_t>(rowsPerStrip, height - first) * imageRowBytes;
                         });
-        photometric_ = photometric;
-        header_ = {static_cast<int32_t>(width), static_cast<int32_t>(height), layout, bits, peak};
     }
 
     MemoryStream stream_;
