@@ -12,7 +12,11 @@
 
 namespace detect_internal {
 
-inline PayloadEstimate Estimated(double raw) { return {raw, std::clamp(raw, 0.0, 1.0), {}}; }
+// A root of 0 may come out as -0 (a flat picture's RS): it is written 0.
+inline PayloadEstimate Estimated(double raw) {
+    raw += 0.0;
+    return {raw, std::clamp(raw, 0.0, 1.0), {}};
+}
 
 inline PayloadEstimate NoEstimate(std::string_view reason) { return {std::nullopt, std::nullopt, reason}; }
 

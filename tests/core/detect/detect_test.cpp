@@ -101,7 +101,8 @@ TEST(LsbEstimators, EveryImageGetsAnEstimateOrAReason) {
 }
 
 // A flat picture carries no payload: RS, SPA and WS say 0 exactly (their
-// equations have the root 0), the chi-square attack has one category only.
+// equations have the root 0), never -0, which the outputs would write as
+// "-0"; the chi-square attack has one category only.
 TEST(LsbEstimators, FlatPictureEstimatesZero) {
     for (uint8_t value : {0, 77, 128, 255}) {
         std::vector<uint8_t> samples(24 * 10, value);
@@ -109,6 +110,8 @@ TEST(LsbEstimators, FlatPictureEstimatesZero) {
         for (const PayloadEstimate& e : {RsAnalysis(plane), SamplePairAnalysis(plane), WeightedStego(plane)}) {
             ASSERT_TRUE(e.raw.has_value()) << e.reason;
             EXPECT_EQ(*e.raw, 0.0);
+            EXPECT_FALSE(std::signbit(*e.raw));
+            EXPECT_FALSE(std::signbit(*e.clamped));
         }
         const ChiSquareResult chi = ChiSquareAttack(plane);
         EXPECT_EQ(chi.whole.categories, 1);
