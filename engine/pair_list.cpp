@@ -147,8 +147,8 @@ PairListing ListPairs(std::span<const std::string> operands) {
 
 namespace {
 
-// The fields of one CSV line (RFC 4180 quoting; a quoted field may not
-// span lines here), or nullopt when its quotes do not close.
+// The fields of one CSV record (RFC 4180 quoting), or nullopt when its
+// quotes do not close.
 std::optional<std::vector<std::string>> CsvFields(const std::string& line) {
     std::vector<std::string> fields(1);
     bool quoted = false;
@@ -168,6 +168,59 @@ std::optional<std::vector<std::string>> CsvFields(const std::string& line) {
     }
     if (quoted) return std::nullopt;
     return fields;
+}
+
+// The lines of a pairs file, each without its line break (CR LF or LF),
+// after a UTF-8 byte-order mark at the start (a spreadsheet writes one).
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string& line = lines.emplace_back(text, start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Whether a line leaves a quoted field open (an odd number of quotes: a
+// quote inside one is doubled).
+bool LeavesQuoteOpen(const std::string& line) { return std::count(line.begin(), line.end(), '"') % 2 != 0; }
+
+// The pairs of a pairs file's text, a record a line: blank lines are passed
+// over, the first record may be the header original,manipulated[,group],
+// and a quoted field may hold line breaks (RFC 4180). A quote left open to
+// the end of the file makes its first line a bad line; the lines after it
+// are read as lines of their own.
+void AddPairsOfText(PairListing& listing, const std::string& path, const std::string& text) {
+    const std::vector<std::string> lines = LinesOf(text);
+    bool first = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        const size_t recordLine = i + 1;
+        std::string record = lines[i];
+        if (LeavesQuoteOpen(record)) {
+            // A quoted field that goes on past the line break, up to the line
+            // that closes it.
+            size_t last = i + 1;
+            while (last < lines.size() && !LeavesQuoteOpen(lines[last])) ++last;
+            if (last < lines.size()) {
+                for (size_t j = i + 1; j <= last; ++j) record += '\n' + lines[j];
+                i = last;
+            }
+        }
+        const auto fields = CsvFields(record);
+        const bool header = first && fields && fields->size() >= 2 && (*fields)[0] == "original" &&
+                            (*fields)[1] == "manipulated";
+        first = false;
+        if (header) continue;
+        if (!fields || fields->size() < 2 || fields->size() > 3 || (*fields)[0].empty() || (*fields)[1].empty()) {
+            listing.pairs.push_back({path, path, text::BadPairsLine(path, recordLine)});
+            continue;
+        }
+        listing.pairs.push_back({(*fields)[0], (*fields)[1], std::nullopt, fields->size() == 3 ? (*fields)[2] : ""});
+    }
 }
 
 }  // namespace
@@ -192,25 +245,7 @@ PairListing ListPairsFromFile(const std::string& path) {
         listing.readError = path + ": " + e.what();
         return listing;
     }
-    size_t lineNumber = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        const auto fields = CsvFields(line);
-        if (lineNumber == 1 && fields && fields->size() >= 2 && (*fields)[0] == "original" &&
-            (*fields)[1] == "manipulated")
-            continue;  // a header line
-        if (!fields || fields->size() < 2 || fields->size() > 3 || (*fields)[0].empty() || (*fields)[1].empty()) {
-            listing.pairs.push_back({path, path, text::BadPairsLine(path, lineNumber)});
-            continue;
-        }
-        listing.pairs.push_back({(*fields)[0], (*fields)[1], std::nullopt, fields->size() == 3 ? (*fields)[2] : ""});
-    }
+    AddPairsOfText(listing, path, text);
     if (listing.pairs.empty()) listing.readError = text::NoPairsInFile(path);
     return listing;
 }

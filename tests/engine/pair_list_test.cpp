@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "support/scratch_dir.h"
+#include "engine_texts.h"
 #include "file_pair.h"
 #include "system/input_file.h"
 
@@ -170,3 +171,55 @@ TEST(OneOriginal, FoldersAfterACoversFolderOnlyElseAUsageError) {
 }
 
 }  // namespace
+
+// A pairs file as spreadsheets and scripts write it: what each text lists.
+// "!N" stands for the bad line N of the file.
+struct PairsFileCase {
+    const char* name;
+    std::string text;
+    std::vector<std::vector<std::string>> pairs;  // original, manipulated, group; or {"!N"}
+};
+
+void PrintTo(const PairsFileCase& c, std::ostream* os) { *os << c.name; }
+
+class PairsFile : public testing::TestWithParam<PairsFileCase> {};
+
+TEST_P(PairsFile, ListsWhatTheTextHolds) {
+    const PairsFileCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.Write("pairs.csv", std::vector<uint8_t>(c.text.begin(), c.text.end()));
+    const PairListing listing = ListPairsFromFile(path);
+    ASSERT_FALSE(listing.readError) << *listing.readError;
+    ASSERT_EQ(listing.pairs.size(), c.pairs.size());
+    for (size_t i = 0; i < c.pairs.size(); ++i) {
+        const ListedPair& got = listing.pairs[i];
+        const std::vector<std::string>& want = c.pairs[i];
+        if (want.size() == 1) {
+            ASSERT_TRUE(got.error) << i;
+            EXPECT_EQ(*got.error, text::BadPairsLine(path, std::stoul(want[0].substr(1)))) << i;
+            continue;
+        }
+        EXPECT_FALSE(got.error) << i << ": " << got.error.value_or("");
+        EXPECT_EQ(got.original, want[0]) << i;
+        EXPECT_EQ(got.manipulated, want[1]) << i;
+        EXPECT_EQ(got.group, want[2]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PairsFile,
+    testing::Values(
+        PairsFileCase{"ByteOrderMarkBeforeTheHeader", "\xEF\xBB\xBForiginal,manipulated,group\r\na.png,b.png,lsb\r\n",
+                      {{"a.png", "b.png", "lsb"}}},
+        PairsFileCase{"ByteOrderMarkWithoutHeader", "\xEF\xBB\xBF" "a.png,b.png\n", {{"a.png", "b.png", ""}}},
+        PairsFileCase{"BlankLinesBeforeTheHeaderAndBetween",
+                      "\n\r\noriginal,manipulated\n\na.png,b.png\n\n\nc.png,d.png\n",
+                      {{"a.png", "b.png", ""}, {"c.png", "d.png", ""}}},
+        PairsFileCase{"QuotedFieldOverTwoLines", "original,manipulated,group\n\"two\nlines.png\",b.png,\"g\r\"\n",
+                      {{"two\nlines.png", "b.png", "g\r"}}},
+        PairsFileCase{"LinesCountedAcrossAQuotedLineBreak", "\"a\n.png\",b.png\nc.png\nd.png,e.png\n",
+                      {{"a\n.png", "b.png", ""}, {"!3"}, {"d.png", "e.png", ""}}},
+        PairsFileCase{"QuoteLeftOpenIsItsLineAlone", "a.png,b.png\n\"c.png,d.png\ne.png,f.png\n",
+                      {{"a.png", "b.png", ""}, {"!2"}, {"e.png", "f.png", ""}}},
+        PairsFileCase{"HeaderOnlyAsTheFirstRecord", "a.png,b.png\noriginal,manipulated\n",
+                      {{"a.png", "b.png", ""}, {"original", "manipulated", ""}}}));
